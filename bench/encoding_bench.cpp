@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <regex>
 #include <string>
 
-#include "net/text_encodings.h"
 #include "regex/regex_object.h"
+#include "text/text_encodings.h"
 
 namespace lumaru {
 namespace {

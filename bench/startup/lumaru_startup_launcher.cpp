@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "app/endpoints.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/toolkit/desktop.h"
+#include "common/endpoints.h"
 #include "demo/demo_world.h"
 #include "shown_reporter.h"
+#include "toolkit/desktop.h"
 
 namespace {
 

@@ -8,16 +8,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/endpoints.h"
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/clickable_label.h"
-#include "app/toolkit/desktop.h"
-#include "app/toolkit/gbk_text.h"
-#include "app/toolkit/window_registry.h"
 #include "catalogue/catalogue_window.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "config/notice_window.h"
 #include "live/live_window.h"
 #include "playback/play_command.h"
@@ -25,6 +20,12 @@
 #include "playback/route_test_window.h"
 #include "search/search_window.h"
 #include "skin/skin_selector.h"
+#include "toolkit/browser.h"
+#include "toolkit/clickable_label.h"
+#include "toolkit/desktop.h"
+#include "toolkit/gbk_text.h"
+#include "toolkit/main_window_seam.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru {
 namespace {
@@ -68,6 +69,7 @@ MainWindow::MainWindow() {
     Control<QLineEdit>(this, "版本控制")->hide();
 
     ConnectHandlers();
+    RegisterMainWindow(this, MainBrowser());
 }
 
 Browser* MainWindow::MainBrowser() const {
@@ -194,8 +196,7 @@ void MainWindow::ToggleLayout() {
 }
 
 void MainWindow::UncoverBrowser() {
-    Control<QLabel>(this, "图片框1")->hide();
-    Control<QLabel>(this, "标签1")->hide();
+    UncoverMainBrowser(*this);
 }
 
 void MainWindow::GoHome() {
@@ -205,20 +206,6 @@ void MainWindow::GoHome() {
     MainBrowser()->SetAddress(QStringLiteral("about:blank"));
     Control<QLabel>(this, "图片框1")->show();
     SetAlwaysOnTop(false);
-}
-
-void SetMainWindowVisible(bool visible) {
-    if (auto* main = FindWindow<MainWindow>()) {
-        main->setVisible(visible);
-    }
-}
-
-void DockBesideMain(ToolkitWindow* window) {
-    const MainWindow* main = FindWindow<MainWindow>();
-    if (!window || !main) {
-        return;
-    }
-    window->MoveTo(main->Left() + main->OuterWidth(), main->Top());
 }
 
 }  // namespace lumaru

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/toolkit/window.h"
+#include "toolkit/window.h"
 
 class QComboBox;
 class QLabel;
@@ -42,13 +42,5 @@ private:
 
     bool goingHome_ = false;
 };
-
-// Shows or hides the main window, if it still exists: the notice, route test and music windows
-// hide it while they are open.
-void SetMainWindowVisible(bool visible);
-
-// Places a window with its left edge at the main window's right edge and its top at the main
-// window's top.
-void DockBesideMain(ToolkitWindow* window);
 
 }  // namespace lumaru

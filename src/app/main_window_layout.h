@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/toolkit/layout.h"
+#include "toolkit/layout.h"
 
 namespace lumaru {
 

@@ -1,9 +1,9 @@
 #include "app/music_window.h"
 
-#include "app/endpoints.h"
-#include "app/main_window.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/layout.h"
+#include "common/endpoints.h"
+#include "toolkit/browser.h"
+#include "toolkit/layout.h"
+#include "toolkit/main_window_seam.h"
 
 namespace lumaru {
 namespace {

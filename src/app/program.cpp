@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/window_registry.h"
+#include "common/shared_state.h"
 #include "skin/memory_module.h"
 #include "skin/skin_engine.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru {
 

@@ -1,4 +1,4 @@
-#include "app/endpoints.h"
+#include "common/endpoints.h"
 
 namespace lumaru {
 

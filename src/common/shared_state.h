@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/worker.h"
+#include "common/worker.h"
 
 namespace lumaru {
 

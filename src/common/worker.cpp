@@ -1,4 +1,4 @@
-#include "app/worker.h"
+#include "common/worker.h"
 
 #include <utility>
 

@@ -4,13 +4,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/endpoints.h"
-#include "app/main_window.h"
-#include "app/toolkit/desktop.h"
-#include "app/toolkit/gbk_text.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/endpoints.h"
 #include "config/remote_config.h"
+#include "toolkit/desktop.h"
+#include "toolkit/gbk_text.h"
+#include "toolkit/layout.h"
+#include "toolkit/main_window_seam.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru {
 namespace {
@@ -53,7 +53,7 @@ void NoticeWindow::Created() {
 }
 
 void NoticeWindow::OfferUpdate(const std::string& downloadUrl, const std::string& explain) {
-    if (auto* main = FindWindow<MainWindow>()) {
+    if (ToolkitWindow* main = MainWindowFrame()) {
         Control<QLineEdit>(main, "版本控制")->setText(QStringLiteral("1"));
     }
     const QString question = QStringLiteral("发现新版本：\r\n") + FromGbk(explain) +

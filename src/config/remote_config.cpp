@@ -3,10 +3,10 @@
 #include <chrono>
 #include <utility>
 
-#include "app/endpoints.h"
-#include "net/text_encodings.h"
-#include "net/text_search.h"
+#include "common/endpoints.h"
 #include "net/whole_page_fetch.h"
+#include "text/text_encodings.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shared_state.h"
+#include "common/shared_state.h"
 
 namespace lumaru {
 

@@ -2,8 +2,8 @@
 // this machine (lumaru-demo-server).
 #include <QApplication>
 
-#include "app/endpoints.h"
 #include "app/program.h"
+#include "common/endpoints.h"
 #include "demo/demo_world.h"
 
 int main(int argc, char* argv[]) {

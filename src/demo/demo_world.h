@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/endpoints.h"
+#include "common/endpoints.h"
 
 namespace lumaru::demo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/toolkit/window.h"
+#include "toolkit/window.h"
 
 namespace lumaru {
 

@@ -1,6 +1,6 @@
 #include "net/cookies.h"
 
-#include "net/text_search.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

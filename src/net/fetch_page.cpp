@@ -2,8 +2,8 @@
 
 #include "net/cookies.h"
 #include "net/curl_transfer.h"
-#include "net/text_search.h"
 #include "net/url_parts.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

@@ -8,8 +8,8 @@
 #include "net/cookies.h"
 #include "net/curl_transfer.h"
 #include "net/page_charset.h"
-#include "net/text_encodings.h"
-#include "net/text_search.h"
+#include "text/text_encodings.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

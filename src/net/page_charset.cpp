@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "net/charset_converter.h"
-#include "net/text_search.h"
 #include "regex/regex_object.h"
+#include "text/charset_converter.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "net/text_search.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

@@ -1,7 +1,7 @@
 #include "net/whole_page_fetch.h"
 
 #include "net/curl_transfer.h"
-#include "net/text_search.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 namespace {

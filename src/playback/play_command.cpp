@@ -1,36 +1,50 @@
 #include "playback/play_command.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
-#include "app/endpoints.h"
-#include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/gbk_text.h"
-#include "app/toolkit/layout.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "playback/route_table.h"
+#include "toolkit/browser.h"
+#include "toolkit/gbk_text.h"
+#include "toolkit/layout.h"
+#include "toolkit/window.h"
 
 namespace lumaru {
 
-void PlayCommand(MainWindow& main) {
-    main.UncoverBrowser();
+namespace {
+
+Browser* MainBrowserOf(const QWidget& main) {
+    return Control<Browser>(&main, "超文本浏览框1");
+}
+
+}  // namespace
+
+void UncoverMainBrowser(QWidget& main) {
+    Control<QLabel>(&main, "图片框1")->hide();
+    Control<QLabel>(&main, "标签1")->hide();
+}
+
+void PlayCommand(ToolkitWindow& main) {
+    UncoverMainBrowser(main);
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
     if (route >= 0 && route < kRouteCount) {
         const std::string video = ToGbk(Control<QLineEdit>(&main, "编辑框1")->text());
-        main.MainBrowser()->SetAddress(
+        MainBrowserOf(main)->SetAddress(
             FromGbk(ComposeRouteAddress(State().routeTable, route, video)));
     }
     main.SetAlwaysOnTop(false);
 }
 
-bool RedirectNewWindow(MainWindow& main, const QString& address) {
-    main.UncoverBrowser();
+bool RedirectNewWindow(ToolkitWindow& main, const QString& address) {
+    UncoverMainBrowser(main);
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
     const auto target = RedirectNewWindowTarget(State().routeTable, route, ToGbk(address),
                                                 TencentCoverPrefix(CurrentEndpoints()));
     if (target) {
-        main.MainBrowser()->SetAddress(FromGbk(*target));
+        MainBrowserOf(main)->SetAddress(FromGbk(*target));
     }
     return false;
 }

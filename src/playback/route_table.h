@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/endpoints.h"
-#include "app/shared_state.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 
 namespace lumaru {
 

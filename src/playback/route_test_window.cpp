@@ -3,14 +3,14 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/endpoints.h"
-#include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/gbk_text.h"
-#include "app/toolkit/layout.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "playback/route_selector.h"
 #include "playback/route_table.h"
+#include "toolkit/browser.h"
+#include "toolkit/gbk_text.h"
+#include "toolkit/layout.h"
+#include "toolkit/main_window_seam.h"
 
 namespace lumaru {
 namespace {

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "net/charset_converter.h"
-#include "net/text_search.h"
 #include "regex/replacement_template.h"
 #include "regex/utf8_subject.h"
+#include "text/charset_converter.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 

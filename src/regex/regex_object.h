@@ -32,7 +32,7 @@ public:
 
     // Compiles the pattern and collects its matches over the subject, replacing the previous run.
     // Options left out: case ignored, multiline on, global on, quote marker off. With the quote
-    // marker, every kQuoteMarker ("#引号", net/text_search.h) in the pattern stands for a double
+    // marker, every kQuoteMarker ("#引号", text/text_search.h) in the pattern stands for a double
     // quote. False when the pattern is rejected; true otherwise, also when nothing matched. An
     // engine limit hit on a huge or pathological subject ends the run with the matches found so
     // far.

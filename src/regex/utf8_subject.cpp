@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/charset_converter.h"
+#include "text/charset_converter.h"
 
 namespace lumaru {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared_state.h"
+#include "common/shared_state.h"
 #include "skin/memory_module.h"
 #include "skin/skin_table.h"
 

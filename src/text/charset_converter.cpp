@@ -1,4 +1,4 @@
-#include "net/charset_converter.h"
+#include "text/charset_converter.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "net/gbk_composition.h"
+#include "text/gbk_composition.h"
 
 #include <algorithm>
 #include <iterator>

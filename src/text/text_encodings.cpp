@@ -1,10 +1,10 @@
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 #include <bit>
 #include <cstring>
 
-#include "net/charset_converter.h"
-#include "net/gbk_composition.h"
+#include "text/charset_converter.h"
+#include "text/gbk_composition.h"
 
 namespace lumaru {
 namespace {

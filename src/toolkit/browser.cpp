@@ -1,4 +1,4 @@
-#include "app/toolkit/browser.h"
+#include "toolkit/browser.h"
 
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>

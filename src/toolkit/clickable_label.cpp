@@ -1,4 +1,4 @@
-#include "app/toolkit/clickable_label.h"
+#include "toolkit/clickable_label.h"
 
 #include <QMouseEvent>
 

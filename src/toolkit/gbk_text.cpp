@@ -1,6 +1,6 @@
-#include "app/toolkit/gbk_text.h"
+#include "toolkit/gbk_text.h"
 
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 namespace lumaru {
 

@@ -1,4 +1,4 @@
-#include "app/toolkit/layout.h"
+#include "toolkit/layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/toolkit/browser.h"
-#include "app/toolkit/clickable_label.h"
+#include "toolkit/browser.h"
+#include "toolkit/clickable_label.h"
 
 namespace lumaru {
 namespace {

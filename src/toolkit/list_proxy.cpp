@@ -1,4 +1,4 @@
-#include "app/toolkit/list_proxy.h"
+#include "toolkit/list_proxy.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/toolkit/gbk_text.h"
+#include "toolkit/gbk_text.h"
 
 namespace lumaru {
 

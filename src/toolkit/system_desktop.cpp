@@ -4,9 +4,9 @@
 #include <QUrl>
 #include <chrono>
 
-#include "app/endpoints.h"
-#include "app/toolkit/desktop.h"
+#include "common/endpoints.h"
 #include "net/whole_page_fetch.h"
+#include "toolkit/desktop.h"
 
 namespace lumaru {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/toolkit/window.h"
+#include "toolkit/window.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "app/toolkit/window_registry.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/toolkit/window.h"
+#include "toolkit/window.h"
 
 namespace lumaru {
 

@@ -9,16 +9,16 @@
 
 #include "app/main_window.h"
 #include "app/music_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/clickable_label.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
 #include "catalogue/catalogue_window.h"
+#include "common/shared_state.h"
 #include "gui_test_support.h"
 #include "live/live_window.h"
 #include "search/search_window.h"
 #include "shell_fixture.h"
+#include "toolkit/browser.h"
+#include "toolkit/clickable_label.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/shared_state.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/shared_state.h"
 #include "config/notice_window.h"
 #include "gui_test_support.h"
 #include "shell_fixture.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 namespace lumaru {
 namespace {

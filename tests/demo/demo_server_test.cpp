@@ -14,8 +14,8 @@
 #include "config/remote_config.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_world.h"
-#include "net/text_encodings.h"
 #include "playback/route_table.h"
+#include "text/text_encodings.h"
 
 namespace lumaru::demo {
 namespace {

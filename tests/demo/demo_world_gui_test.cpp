@@ -6,17 +6,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/endpoints.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_server.h"
 #include "demo/demo_world.h"
 #include "gui_test_support.h"
 #include "recording_desktop.h"
+#include "toolkit/browser.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::demo {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "loopback_http_server.h"
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 namespace lumaru {
 namespace {

@@ -8,16 +8,16 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/endpoints.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/browser.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "gui_test_support.h"
 #include "playback/route_table.h"
 #include "playback/route_test_window.h"
 #include "shell_fixture.h"
+#include "toolkit/browser.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 namespace lumaru {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/charset_converter.h"
+#include "text/charset_converter.h"
 
 namespace lumaru {
 namespace {

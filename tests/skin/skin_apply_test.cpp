@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "common/shared_state.h"
 #include "skin/image_memory.h"
 #include "skin/memory_module.h"
 #include "skin/skin_engine.h"

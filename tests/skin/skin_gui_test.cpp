@@ -9,9 +9,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/shared_state.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/shared_state.h"
 #include "gui_test_support.h"
 #include "shell_fixture.h"
 #include "skin/memory_module.h"
@@ -19,6 +17,8 @@
 #include "skin/skin_file.h"
 #include "skin/skin_selector.h"
 #include "skin/skin_table.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 namespace {

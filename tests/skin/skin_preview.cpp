@@ -15,17 +15,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/endpoints.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/desktop.h"
-#include "app/toolkit/layout.h"
-#include "app/toolkit/window_registry.h"
+#include "common/endpoints.h"
+#include "common/shared_state.h"
 #include "gui_test_support.h"
 #include "loopback_http_server.h"
 #include "skin/memory_module.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_table.h"
+#include "toolkit/desktop.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/text_encodings.h"
+#include "text/text_encodings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/toolkit/list_proxy.h"
+#include "toolkit/list_proxy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/worker.h"
+#include "common/worker.h"
 #include "gui_test_support.h"
 
 namespace lumaru::test {

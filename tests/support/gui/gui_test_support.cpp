@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "app/shared_state.h"
-#include "app/toolkit/window_registry.h"
+#include "common/shared_state.h"
 #include "loopback_http_server.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 

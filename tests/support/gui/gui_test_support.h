@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/endpoints.h"
+#include "common/endpoints.h"
 
 namespace lumaru::test {
 

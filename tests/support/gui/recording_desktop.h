@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/toolkit/desktop.h"
+#include "toolkit/desktop.h"
 
 namespace lumaru::test {
 

@@ -3,9 +3,9 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/toolkit/window_registry.h"
+#include "common/shared_state.h"
 #include "gui_test_support.h"
+#include "toolkit/window_registry.h"
 
 namespace lumaru::test {
 
