@@ -13,6 +13,13 @@ const Endpoints& DefaultEndpoints() {
         .internetProbe = "http://www.baidu.com/",
         .defaultVideo = "http://www.iqiyi.com/v_19rrm66em8.html",
         .platformHosts = {"www.iqiyi.com", "v.qq.com", "www.mgtv.com", "www.le.com", "v.youku.com"},
+        .resourceSiteBase = "http://www.ziyuanzhan.cc",
+        .blogListAddress = "http://blog.lumaru.cn/lumaru/films.html",
+        .videoSearchBase = "http://so.360kan.com",
+        .siteSearchHosts = {"http://so.iqiyi.com", "http://v.qq.com", "http://so.mgtv.com",
+                            "http://so.le.com", "http://www.soku.com"},
+        .liveSite = "http://www.yy.com",
+        .roomPlayer = "http://weblbs.yystatic.com/s/{room}/{room}/yycomscene.swf",
     };
     return defaults;
 }

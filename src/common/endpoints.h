@@ -21,6 +21,23 @@ struct Endpoints {
     // iQiyi, Tencent Video, Mango TV, LeTV, Youku. The route samples and the Tencent cover
     // prefix are made from them.
     std::array<std::string, 5> platformHosts;
+
+    // The film catalogue: the resource-listing site's scheme and host (no trailing slash; list
+    // and detail paths follow it), and the blog post that lists the films of "少儿不宜2".
+    std::string resourceSiteBase;
+    std::string blogListAddress;
+
+    // The video search site's scheme and host, no trailing slash.
+    std::string videoSearchBase;
+    // The five platforms' search sites, scheme and host without a trailing slash, in route
+    // order: iQiyi, Tencent Video, Mango TV, LeTV, Soku. Each search path follows its host.
+    std::array<std::string, 5> siteSearchHosts;
+
+    // The live platform's web site, scheme and host without a trailing slash; category paths
+    // follow it.
+    std::string liveSite;
+    // The room player: every "{room}" in it stands for the room number, as typed.
+    std::string roomPlayer;
 };
 
 const Endpoints& DefaultEndpoints();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <thread>
 
@@ -25,5 +26,9 @@ public:
 private:
     std::jthread thread_;
 };
+
+// Stops the worker held in `slot` and waits for it, then starts `routine` in its place: one
+// worker at a time per slot, so two runs never write into the same list.
+void RestartWorker(std::unique_ptr<Worker>& slot, Worker::Routine routine);
 
 }  // namespace lumaru

@@ -19,6 +19,14 @@ Endpoints DemoEndpoints(std::uint16_t port) {
         .internetProbe = base + "/probe",
         .defaultVideo = base + "/v_19rrm66em8.html",
         .platformHosts = {host, host, host, host, host},
+        .resourceSiteBase = base + "/resource",
+        .blogListAddress = base + "/lumaru/films.html",
+        .videoSearchBase = base + "/videosearch",
+        .siteSearchHosts = {base + "/sitesearch/iqiyi", base + "/sitesearch/qq",
+                            base + "/sitesearch/mgtv", base + "/sitesearch/le",
+                            base + "/sitesearch/soku"},
+        .liveSite = base + "/live",
+        .roomPlayer = base + "/livestatic/s/{room}/{room}/yycomscene.swf",
     };
 }
 

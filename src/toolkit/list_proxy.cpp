@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "toolkit/gbk_text.h"
+#include "toolkit/list_status.h"
 
 namespace lumaru {
 
@@ -105,6 +106,46 @@ void ListProxy::DeleteRow(int row) {
     Post([target = target_, row] {
         if (target->list) {
             delete target->list->takeTopLevelItem(row);
+        }
+    });
+}
+
+std::vector<std::string> ListProxy::ColumnTexts(int column, std::stop_token stop) {
+    return Ask(
+        [target = target_, column]() -> std::vector<std::string> {
+            std::vector<std::string> texts;
+            if (!target->list || column < 0) {
+                return texts;
+            }
+            const int count = target->list->topLevelItemCount();
+            texts.reserve(static_cast<std::size_t>(count));
+            for (int row = 0; row < count; ++row) {
+                texts.push_back(ToGbk(target->list->topLevelItem(row)->text(column)));
+            }
+            return texts;
+        },
+        std::vector<std::string>(), stop);
+}
+
+void ListProxy::DeleteRows(std::vector<int> rows) {
+    Post([target = target_, rows = std::move(rows)] {
+        QTreeWidget* list = target->list;
+        if (!list) {
+            return;
+        }
+        // One repaint for the whole step; from the bottom up, so each index still holds.
+        list->setUpdatesEnabled(false);
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            delete list->takeTopLevelItem(*row);
+        }
+        list->setUpdatesEnabled(true);
+    });
+}
+
+void ListProxy::ShowStatus(std::string gbkText) {
+    Post([target = target_, text = std::move(gbkText)] {
+        if (target->list) {
+            ShowListStatus(target->list, FromGbk(text));
         }
     });
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
 
 #include "common/worker.h"
 #include "gui_test_support.h"
+#include "toolkit/list_status.h"
 
 namespace lumaru::test {
 namespace {
@@ -38,6 +40,31 @@ TEST(ListProxy, RowsFromAWorkerArriveInOrderWithTheirIndexes) {
     }
     EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("1"));
     EXPECT_EQ(list.topLevelItem(0)->text(1), QStringLiteral("中"));
+}
+
+TEST(ListProxy, ReadsAColumnAndDeletesRowsInOneStepAndShowsAStatusLine) {
+    QTreeWidget list;
+    list.setColumnCount(2);
+    for (int i = 0; i < 6; ++i) {
+        auto* item = new QTreeWidgetItem(&list);
+        item->setText(1, QString::number(i));
+    }
+    ListProxy proxy(&list);
+    std::vector<std::string> column;
+    std::atomic<bool> done = false;
+    Worker worker([&, proxy](std::stop_token stop) mutable {
+        column = proxy.ColumnTexts(1, stop);
+        proxy.DeleteRows({0, 2, 5});
+        proxy.ShowStatus("\xD5\xFD\xD4\xDA");  // 正在 in GBK
+        EXPECT_EQ(proxy.ColumnTexts(1, stop), (std::vector<std::string>{"1", "3", "4"}));
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    EXPECT_EQ(column, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+    ASSERT_NE(ListStatusLine(&list), nullptr);
+    EXPECT_EQ(ListStatusLine(&list)->text(), QStringLiteral("正在"));
+    ShowListStatus(&list, QString());
+    EXPECT_TRUE(ListStatusLine(&list)->isHidden());
 }
 
 TEST(ListProxy, AListThatGoesAwayWhileAWorkerRunsNeitherCrashesNorBlocks) {

@@ -20,6 +20,14 @@ Endpoints LoopbackEndpoints(const LoopbackHttpServer& server) {
     endpoints.internetProbe = server.Url("/probe");
     endpoints.defaultVideo = server.Url("/v_19rrm66em8.html");
     endpoints.platformHosts = {host, host, host, host, host};
+    endpoints.resourceSiteBase = server.Url("/resource");
+    endpoints.blogListAddress = server.Url("/blog/films.html");
+    endpoints.videoSearchBase = server.Url("/videosearch");
+    for (std::size_t site = 0; site < endpoints.siteSearchHosts.size(); ++site) {
+        endpoints.siteSearchHosts[site] = server.Url("/sitesearch/" + std::to_string(site));
+    }
+    endpoints.liveSite = server.Url("/live");
+    endpoints.roomPlayer = server.Url("/livestatic/s/{room}/{room}/yycomscene.swf");
     return endpoints;
 }
 
