@@ -8,6 +8,10 @@
   x11-windows.py close ID        asks the window to close, as a window manager's close button does
   x11-windows.py press ID KEY    focuses the window and presses KEY (e.g. Return) through XTEST
   x11-windows.py title ID        prints the window's title
+  x11-windows.py click ID X Y [COUNT]
+        clicks the left button COUNT times (default 1; 2 is a double-click) at X, Y inside the
+        window, through XTEST
+  x11-windows.py type ID TEXT    focuses the window and types TEXT (ASCII letters, digits, spaces)
 
 CLASS is matched, ignoring case, against both parts of WM_CLASS. Needs python3-xlib.
 """
@@ -83,6 +87,40 @@ def press(d, window, key):
     return 0
 
 
+def click(d, window, x, y, count):
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    origin = window.translate_coords(d.screen().root, 0, 0)
+    xtest.fake_input(d, X.MotionNotify, x=-origin.x + x, y=-origin.y + y)
+    d.sync()
+    time.sleep(0.1)
+    for _ in range(count):
+        xtest.fake_input(d, X.ButtonPress, 1)
+        xtest.fake_input(d, X.ButtonRelease, 1)
+        d.sync()
+        time.sleep(0.05)
+    return 0
+
+
+def type_text(d, window, text):
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    for char in text:
+        keysym = XK.string_to_keysym("space" if char == " " else char)
+        keycode = d.keysym_to_keycode(keysym)
+        if not keycode:
+            print(f"cannot type {char!r}", file=sys.stderr)
+            return 1
+        shifted = char.isupper()
+        if shifted:
+            xtest.fake_input(d, X.KeyPress, d.keysym_to_keycode(XK.XK_Shift_L))
+        xtest.fake_input(d, X.KeyPress, keycode)
+        xtest.fake_input(d, X.KeyRelease, keycode)
+        if shifted:
+            xtest.fake_input(d, X.KeyRelease, d.keysym_to_keycode(XK.XK_Shift_L))
+        d.sync()
+    return 0
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -99,7 +137,7 @@ def main(argv):
         timeout = float(args[3]) if len(args) > 3 else 60
         title = args[4] if len(args) > 4 else None
         return wait(d, args[0], int(args[1]), int(args[2]), timeout, title)
-    if command in ("close", "press", "title") and args:
+    if command in ("close", "press", "title", "click", "type") and args:
         window = d.create_resource_object("window", int(args[0], 0))
         if command == "close":
             return close(d, window)
@@ -108,6 +146,11 @@ def main(argv):
         if command == "title":
             print(title_of(d, window))
             return 0
+        if command == "click" and len(args) > 2:
+            count = int(args[3]) if len(args) > 3 else 1
+            return click(d, window, int(args[1]), int(args[2]), count)
+        if command == "type" and len(args) > 1:
+            return type_text(d, window, args[1])
     print(__doc__, file=sys.stderr)
     return 2
 
