@@ -11,6 +11,11 @@ namespace lumaru::test {
 
 void ShellTest::SetUp() {
     server_ = std::make_unique<LoopbackHttpServer>([this](const Request& request) {
+        if (pages_) {
+            if (std::optional<Reply> reply = pages_(request)) {
+                return *reply;
+            }
+        }
         if (request.target == "/config.html") {
             return Reply::Ok(configPage_);
         }

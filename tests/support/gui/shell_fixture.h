@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "loopback_http_server.h"
@@ -18,7 +20,8 @@ namespace lumaru::test {
 // A started program without its event loop: loopback endpoints, a configuration page whose
 // route k has the prefix RoutePrefix(k), a recording desktop, and the main window loaded and
 // shown after the notice said it is up to date. Every page the server serves names its own
-// address, and "/popup.html?to=X" asks for a new window on X.
+// address, and "/popup.html?to=X" asks for a new window on X. A test serves pages of its own
+// through pages_, set before LoadMain and asked first (on the server's threads).
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -32,6 +35,7 @@ protected:
         return QString::fromStdString(server_->Url(path));
     }
 
+    std::function<std::optional<Reply>(const Request&)> pages_;
     std::unique_ptr<LoopbackHttpServer> server_;
     std::string configPage_;
     RecordingDesktop* desktop_ = nullptr;
