@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,9 +31,15 @@ private:
 // address again does not open another one.
 inline constexpr const char* kPopupMarker = "lumaru-popup";
 
+// What a run of the demo world may set: how long the resource-listing site takes over each page,
+// so that a catalogue filling row by row can be watched.
+struct DemoOptions {
+    std::chrono::milliseconds cataloguePageDelay{150};
+};
+
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):
 // the configuration page, route pages, the platforms' video pages, the radio, the maker's pages,
 // the internet probe, the small browser's page, the two link pages and a catch-all.
-PageTable DemoPages(const std::string& base);
+PageTable DemoPages(const std::string& base, const DemoOptions& options = {});
 
 }  // namespace lumaru::demo

@@ -273,11 +273,12 @@ void HttpServer::Serve(Connection& connection) {
     connection.finished = true;
 }
 
-std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* error) {
+std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* error,
+                                            const DemoOptions& options) {
     return HttpServer::Start(
         port,
-        [](std::uint16_t bound) {
-            auto pages = std::make_shared<const PageTable>(DemoPages(DemoBase(bound)));
+        [options](std::uint16_t bound) {
+            auto pages = std::make_shared<const PageTable>(DemoPages(DemoBase(bound), options));
             return [pages](const HttpRequest& request) { return pages->Serve(request); };
         },
         error);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "demo/demo_pages.h"
 #include "demo/http_message.h"
 
 namespace lumaru::demo {
@@ -59,6 +60,7 @@ private:
 };
 
 // The demo world on `port`: the pages of DemoPages behind an HttpServer.
-std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* error = nullptr);
+std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* error = nullptr,
+                                            const DemoOptions& options = {});
 
 }  // namespace lumaru::demo

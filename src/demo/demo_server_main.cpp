@@ -1,13 +1,32 @@
 // lumaru-demo-server: serves the demo world on 127.0.0.1:17878 until it is interrupted or
 // terminated.
+//   lumaru-demo-server [--page-delay-ms N]   the resource-listing site's time per page
+//                                            (default 150)
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "demo/demo_server.h"
 #include "demo/demo_world.h"
 
-int main() {
+int main(int argc, char** argv) {
+    lumaru::demo::DemoOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        int milliseconds = -1;
+        if (argument == "--page-delay-ms" && i + 1 < argc) {
+            const std::string_view value = argv[++i];
+            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+        }
+        if (milliseconds < 0 || milliseconds > 60000) {
+            std::fprintf(stderr, "usage: lumaru-demo-server [--page-delay-ms 0..60000]\n");
+            return 2;
+        }
+        options.cataloguePageDelay = std::chrono::milliseconds(milliseconds);
+    }
+
     // Block the stop signals in every thread, then wait for one of them here.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -17,7 +36,7 @@ int main() {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::string error;
-    auto server = lumaru::demo::StartDemoServer(lumaru::demo::kDemoPort, &error);
+    auto server = lumaru::demo::StartDemoServer(lumaru::demo::kDemoPort, &error, options);
     if (!server) {
         std::fprintf(stderr, "lumaru-demo-server: %s (port %u)\n", error.c_str(),
                      static_cast<unsigned>(lumaru::demo::kDemoPort));
