@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumaru with its tests and runs every one of them:
 # the core and window tests, the core tests again under the address and undefined-behaviour
-# sanitizers, the loader's fuzzer for a bounded time, and the loader tests under wine.
+# sanitizers, the list windows' tests under the address sanitizer, the catalogue scraper under
+# the thread sanitizer, the loader's fuzzer for a bounded time, and the loader tests under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,28 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF -DLU
 step "core tests under the sanitizers" \
     env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan -j"$jobs" --output-on-failure --timeout 300
+
+# The workers that fill the catalogue, search and live lists, and the windows that stop them:
+# their window tests again with the address sanitizer (Qt's own allocations may leak at exit),
+# and the catalogue scraper's stop and join logic under the thread sanitizer.
+cmake -S . -B build/asan-gui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_SANITIZE=ON >/dev/null || exit 1
+player_tests=$(cd tests && ls catalogue/*_gui_test.cpp search/*_gui_test.cpp live/*_gui_test.cpp \
+    2>/dev/null | sed 's/\.cpp$//')
+ninja -C build/asan-gui -j"$jobs" $(basename -a $player_tests) || exit 1
+run_player_tests() {
+    local test status=0
+    for test in $player_tests; do
+        env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+            UBSAN_OPTIONS=print_stacktrace=1 "build/asan-gui/tests/$test" || status=1
+    done
+    return "$status"
+}
+step "window tests of the lists under the address sanitizer" run_player_tests
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
+    -DLUMARU_SANITIZE_THREAD=ON >/dev/null && ninja -C build/tsan -j"$jobs" category_scraper_test || exit 1
+step "catalogue scraper under the thread sanitizer" \
+    env TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/catalogue/category_scraper_test
 
 [[ -f scripts/fuzz-loader.sh ]] && step "loader fuzzer" bash scripts/fuzz-loader.sh
 [[ -f scripts/test-loader-wine.sh ]] && step "loader under wine" bash scripts/test-loader-wine.sh
