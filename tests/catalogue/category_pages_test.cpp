@@ -21,8 +21,9 @@ TEST(CategoryPages, AListPageGivesItsFilmsInPageOrder) {
 }
 
 TEST(CategoryPages, AListPageWithBareLineFeedsGivesNoFilms) {
-    const std::string page = ReadFixture("catalogue/list_page_bare_lf.html");
-    ASSERT_FALSE(page.empty());
+    std::string page = ReadFixture("catalogue/list_page.html");
+    ASSERT_FALSE(ParseCategoryList(page).empty());
+    std::erase(page, '\r');
     EXPECT_TRUE(ParseCategoryList(page).empty());
 }
 
