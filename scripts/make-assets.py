@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's icon (a 32x32, 32-bit single-image .ico) and its start picture (PNG).
+"""Draws the program's icon (a 32x32, 32-bit single-image .ico), the live window's tray icon (a
+seven-image .ico, 16 to 64 pixels) and the start picture (PNG).
 
 The files are committed under src/assets; run this again only to change their look.
 """
@@ -48,6 +49,54 @@ def write_icon(path):
     path.write_bytes(data)
 
 
+def live_badge(x, y, size):
+    """A rose rounded square with a white dot between two pairs of broadcast arcs: (r, g, b, a).
+    Sampled four times per pixel, so the small sizes keep soft edges."""
+    covered = []
+    for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
+        u, v = (x + sx) / size * 2 - 1, (y + sy) / size * 2 - 1  # -1 .. 1 across the icon
+        corner = 0.35
+        qx, qy = max(abs(u) - (1 - corner), 0), max(abs(v) - (1 - corner), 0)
+        if math.hypot(qx, qy) > corner:
+            continue
+        r = math.hypot(u, v)
+        arc = any(abs(r - ring) < 0.07 and abs(u) > abs(v) * 1.1 for ring in (0.45, 0.72))
+        if r < 0.2 or arc:
+            covered.append((255, 255, 255))
+        else:
+            t = (v + 1) / 2
+            covered.append((int(236 - 40 * t), int(64 - 20 * t), int(122 + 30 * t)))
+    if not covered:
+        return (0, 0, 0, 0)
+    r, g, b = (sum(c[i] for c in covered) // len(covered) for i in range(3))
+    return (r, g, b, 255 * len(covered) // 4)
+
+
+def icon_image(size, draw):
+    """One 32-bit image of an .ico: BITMAPINFOHEADER, bottom-up BGRA rows, an all-clear AND mask
+    (its rows padded to four bytes)."""
+    pixels = bytearray()
+    for y in reversed(range(size)):
+        for x in range(size):
+            r, g, b, a = draw(x, y, size)
+            pixels += bytes((b, g, r, a))
+    mask = bytes(((size + 31) // 32) * 4 * size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask),
+                         0, 0, 0, 0)
+    return header + pixels + mask
+
+
+def write_multi_icon(path, sizes, draw):
+    images = [icon_image(size, draw) for size in sizes]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip(sizes, images):
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image),
+                                 offset)
+        offset += len(image)
+    path.write_bytes(directory + b"".join(images))
+
+
 def png_chunk(kind, payload):
     return (struct.pack(">I", len(payload)) + kind + payload +
             struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
@@ -90,6 +139,7 @@ def write_title(path):
 if __name__ == "__main__":
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_icon(ASSETS / "lumaru.ico")
+    write_multi_icon(ASSETS / "live.ico", (16, 20, 24, 32, 40, 48, 64), live_badge)
     write_start_picture(ASSETS / "start.png")
     write_title(ASSETS / "start.png")
     sys.exit(0)
