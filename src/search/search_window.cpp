@@ -97,7 +97,8 @@ void SearchWindow::AboutToBeDestroyed() {
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == List()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        PlaySelectedRow();
+        // After the list has handled the click itself, so the row under the cursor is selected.
+        QMetaObject::invokeMethod(this, &SearchWindow::PlaySelectedRow, Qt::QueuedConnection);
     }
     return ToolkitWindow::eventFilter(watched, event);
 }
