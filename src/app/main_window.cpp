@@ -18,6 +18,7 @@
 #include "playback/play_command.h"
 #include "playback/route_selector.h"
 #include "playback/route_test_window.h"
+#include "search/search_address.h"
 #include "search/search_window.h"
 #include "skin/skin_selector.h"
 #include "toolkit/browser.h"
@@ -84,6 +85,15 @@ void MainWindow::ConnectHandlers() {
     connect(Control<QPushButton>(this, "按钮3"), &QPushButton::clicked, this, [this] {
         Control<QLineEdit>(this, "编辑框1")->setText(QString());
         Control<QLineEdit>(this, "编辑框2")->setText(QString());
+    });
+    // The site search bar: the selected platform's own search page for the typed title.
+    connect(Control<QPushButton>(this, "按钮7"), &QPushButton::clicked, this, [this] {
+        const std::optional<std::string> address = SiteSearchAddress(
+            CurrentEndpoints().siteSearchHosts, Control<QComboBox>(this, "组合框1")->currentIndex(),
+            ToGbk(Control<QLineEdit>(this, "编辑框2")->text()));
+        if (address) {
+            MainBrowser()->SetAddress(FromGbk(*address));
+        }
     });
     connect(Control<QPushButton>(this, "按钮4"), &QPushButton::clicked, this, [] {
         CurrentDesktop().OpenAddress(QString::fromStdString(CurrentEndpoints().feedback));
