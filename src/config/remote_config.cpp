@@ -11,6 +11,8 @@
 namespace lumaru {
 namespace {
 
+// The configuration page is read within this in all, however slowly its server sends: a
+// start-up never waits longer for it.
 constexpr auto kFetchTimeout = std::chrono::seconds(8);
 
 std::string EntryValue(std::string_view article, std::string_view key) {
@@ -58,8 +60,8 @@ void StoreRemoteConfig(const RemoteConfig& config, SharedState& state) {
 }
 
 RemoteConfig ReadRemoteConfig() {
-    const RemoteConfig config =
-        ParseRemoteConfig(FetchWholePage(CurrentEndpoints().remoteConfig, kFetchTimeout));
+    const RemoteConfig config = ParseRemoteConfig(
+        FetchWholePage(CurrentEndpoints().remoteConfig, kFetchTimeout, {}, kFetchTimeout));
     StoreRemoteConfig(config, State());
     return config;
 }

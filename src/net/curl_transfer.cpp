@@ -220,6 +220,14 @@ bool CurlTransfer::SetTimeout(std::chrono::milliseconds timeout) {
     return Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout_.count()));
 }
 
+void CurlTransfer::SetDeadline(std::chrono::milliseconds deadline) {
+    deadline_ = std::max(deadline, std::chrono::milliseconds(1));
+}
+
+void CurlTransfer::SetBodyCap(std::size_t bytes) {
+    bodyCap_ = std::min(bytes, kMaxBodyBytes);
+}
+
 bool CurlTransfer::SetFollowRedirects(bool follow) {
     followRedirects_ = follow;
     return Set(CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
@@ -264,8 +272,10 @@ TransferOutcome CurlTransfer::Perform(std::stop_token stop) {
     headersComplete_ = false;
     statusCode_ = 0;
     bodyTooLarge_ = false;
+    headersSeen_ = 0;
     lastTransferred_ = 0;
     lastActivity_ = std::chrono::steady_clock::now();
+    const auto deadline = lastActivity_ + deadline_;
     code_ = CURLE_OK;
 
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
@@ -291,12 +301,15 @@ TransferOutcome CurlTransfer::Perform(std::stop_token stop) {
                 stopped = true;
                 break;
             }
-            const auto idle = std::chrono::steady_clock::now() - lastActivity_;
-            if (idle >= timeout_) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto idle = now - lastActivity_;
+            if (idle >= timeout_ || now >= deadline) {
                 silent = true;
                 break;
             }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeout_ - idle).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                  std::min(timeout_ - idle, deadline - now))
+                                  .count();
             curl_multi_poll(multi_, nullptr, 0,
                             static_cast<int>(std::clamp<long long>(left, 1, 1000)), nullptr);
         }
@@ -324,6 +337,9 @@ TransferOutcome CurlTransfer::Classify(bool stopped) const {
     if (stopped) {
         return TransferOutcome::kStopped;
     }
+    if (bodyTooLarge_) {
+        return TransferOutcome::kTooLarge;
+    }
     if (code_ == CURLE_OK) {
         return TransferOutcome::kComplete;
     }
@@ -346,7 +362,7 @@ std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count
     auto& transfer = *static_cast<CurlTransfer*>(self);
     const std::size_t bytes = size * count;
     transfer.lastActivity_ = std::chrono::steady_clock::now();
-    if (transfer.body_.size() + bytes > kMaxBodyBytes) {
+    if (transfer.body_.size() + bytes > transfer.bodyCap_) {
         transfer.bodyTooLarge_ = true;
         return 0;  // ends the transfer with a write error
     }
@@ -372,6 +388,10 @@ std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
             transfer.body_.clear();
             transfer.headersComplete_ = false;
             transfer.statusCode_ = 0;
+        }
+        transfer.headersSeen_ += bytes;
+        if (transfer.headersSeen_ > kMaxHeaderBytes) {
+            return 0;  // ends the transfer: no response head is that large
         }
         transfer.headers_.append(line);
         if (line == "\r\n" || line == "\n") {

@@ -11,8 +11,10 @@
 // above 0x7F in it are sent percent-escaped, as libcurl always does; the query goes out as is.
 //
 // Time-outs: one value bounds resolving and connecting together, and then every wait for the
-// server: a transfer fails once no byte has moved either way for that long. A stop request
-// ends a transfer in flight at once.
+// server: a transfer fails once no byte has moved either way for that long. A deadline bounds
+// the whole transfer, so a server that trickles a byte at a time cannot hold it longer. A body
+// past its cap, or a response head past kMaxHeaderBytes, ends the transfer. A stop request ends
+// a transfer in flight at once.
 
 #include <curl/curl.h>
 
@@ -31,7 +33,12 @@ enum class TransferOutcome {
     kNoResponse,  // the request went out but no complete response header came back
     kBodyCut,     // the final response's headers arrived, its body did not complete
     kStopped,     // a stop request ended the transfer
+    kTooLarge,    // the final response's body grew past the cap
 };
+
+// What bounds a transfer unless its caller says otherwise.
+inline constexpr std::chrono::milliseconds kDefaultFetchDeadline{60000};
+inline constexpr std::size_t kDefaultBodyCap = std::size_t{64} << 20;
 
 // "http(s)://host:port" followed by object, for a host and port taken apart by the caller;
 // empty when the host is no host name or address (it holds a "?", a "/", a space...) or the port
@@ -40,8 +47,11 @@ std::string JoinUrl(bool secure, std::string_view host, int port, std::string_vi
 
 class CurlTransfer {
 public:
-    // Bodies larger than this are cut off (the transfer ends as kBodyCut).
+    // The largest body cap a caller may set.
     static constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+    // A response head (status line and header lines, of every response on the way) larger than
+    // this ends the transfer with no response.
+    static constexpr std::size_t kMaxHeaderBytes = std::size_t{256} << 10;
     // Room made up front from a declared Content-Length is capped at this, so that a false
     // length does not claim memory the body never fills.
     static constexpr std::size_t kMaxReserveBytes = std::size_t{1} << 27;
@@ -67,6 +77,14 @@ public:
 
     // Resolve plus connect, and then any silence of the server, are each bounded by timeout.
     bool SetTimeout(std::chrono::milliseconds timeout);
+
+    // The whole transfer, from Perform to its last byte, ends within deadline; past it the
+    // transfer fails as a silent server does.
+    void SetDeadline(std::chrono::milliseconds deadline);
+
+    // A final body larger than this many bytes ends the transfer as kTooLarge (at most
+    // kMaxBodyBytes).
+    void SetBodyCap(std::size_t bytes);
 
     // Redirects followed by libcurl itself (at most 10 in a row).
     bool SetFollowRedirects(bool follow);
@@ -102,6 +120,8 @@ private:
     std::string requestBody_;
     std::string verb_;
     std::chrono::milliseconds timeout_{30000};
+    std::chrono::milliseconds deadline_ = kDefaultFetchDeadline;
+    std::size_t bodyCap_ = kDefaultBodyCap;
     bool followRedirects_ = false;
 
     std::string body_;
@@ -109,6 +129,7 @@ private:
     bool headersComplete_ = false;
     long statusCode_ = 0;
     bool bodyTooLarge_ = false;
+    std::size_t headersSeen_ = 0;
     curl_off_t lastTransferred_ = 0;
     std::chrono::steady_clock::time_point lastActivity_;
     CURLcode code_ = CURLE_OK;

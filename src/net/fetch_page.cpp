@@ -96,6 +96,8 @@ std::string FetchPage(std::string_view address, const FetchPageArgs& args) {
         !transfer.SetFollowRedirects(!args.noRedirect) || !transfer.SetTimeout(args.timeout)) {
         return {};
     }
+    transfer.SetDeadline(args.deadline);
+    transfer.SetBodyCap(args.maxBodyBytes);
 
     std::string localHeaders;
     std::string& block = args.headers != nullptr ? *args.headers : localHeaders;
@@ -135,8 +137,10 @@ std::string FetchPage(std::string_view address, const FetchPageArgs& args) {
     if (args.returnedCookies != nullptr) {
         *args.returnedCookies = std::move(freshCookies);
     }
-    // Without a response there is no page, whatever a redirect on the way carried.
-    if (outcome == TransferOutcome::kNotSent || outcome == TransferOutcome::kNoResponse) {
+    // Without a response there is no page, whatever a redirect on the way carried; nor is a
+    // body past the cap.
+    if (outcome == TransferOutcome::kNotSent || outcome == TransferOutcome::kNoResponse ||
+        outcome == TransferOutcome::kTooLarge) {
         return {};
     }
     return std::move(transfer.Body());

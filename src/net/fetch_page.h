@@ -17,14 +17,17 @@
 // The User-Agent line is left out when the header block carries its own; a body adds
 // "Content-Length". Nothing else goes out.
 //
-// Failures are silent: an empty result. A body cut off by the server comes back as far as it
-// arrived.
+// Failures are silent: an empty result. A body cut off by the server, or by the deadline, comes
+// back as far as it arrived; a body past the cap is no page at all.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "net/curl_transfer.h"
 
 namespace lumaru {
 
@@ -60,6 +63,10 @@ struct FetchPageArgs {
     // Ends a transfer in flight; the call then returns empty bytes.
     std::stop_token stop = {};
     std::chrono::milliseconds timeout = kFetchPageTimeout;
+    // The whole call ends within this, however slowly the server sends.
+    std::chrono::milliseconds deadline = kDefaultFetchDeadline;
+    // A body larger than this is no page: the call returns empty bytes.
+    std::size_t maxBodyBytes = kDefaultBodyCap;
 };
 
 // Where a FetchPage address is sent: host (lower-cased, without port), port, and the object

@@ -192,6 +192,8 @@ std::string FetchPageHttp(std::string_view address, const FetchPageHttpArgs& arg
     if (!transfer.SetTimeout(std::chrono::milliseconds(std::chrono::seconds(seconds)))) {
         return fail(705);
     }
+    transfer.SetDeadline(args.deadline);
+    transfer.SetBodyCap(args.maxBodyBytes);
     if (BothGiven(args.userName, args.password) &&
         !(transfer.Set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC)) &&
           transfer.Set(CURLOPT_USERNAME, args.userName->c_str()) &&
@@ -224,6 +226,8 @@ std::string FetchPageHttp(std::string_view address, const FetchPageHttpArgs& arg
             // Overwritten below by the status text; the bytes read so far are kept.
             fail(713);
             break;
+        case TransferOutcome::kTooLarge:
+            return fail(713);
         case TransferOutcome::kNotSent:
             return fail(711);
         case TransferOutcome::kNoResponse:

@@ -18,10 +18,14 @@
 //
 // A body adds "Content-Length", credentials add "Authorization". Nothing else goes out.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "net/curl_transfer.h"
 
 namespace lumaru {
 
@@ -61,6 +65,10 @@ struct FetchPageHttpArgs {
 
     // Ends a transfer in flight; the call then fails with message 711 or 712.
     std::stop_token stop = {};
+    // The whole call ends within this, however slowly the server sends.
+    std::chrono::milliseconds deadline = kDefaultFetchDeadline;
+    // A body larger than this is no page: the call fails with message 713.
+    std::size_t maxBodyBytes = kDefaultBodyCap;
 };
 
 // The numbered failure messages (GBK), 700 to 713 (there is no 706); empty for other numbers.

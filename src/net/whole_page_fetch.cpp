@@ -44,11 +44,14 @@ bool Prepare(CurlTransfer& transfer, std::string_view address, std::string_view 
 }  // namespace
 
 std::string FetchWholePage(std::string_view address, std::chrono::milliseconds timeout,
-                           std::stop_token stop) {
+                           std::stop_token stop, std::chrono::milliseconds deadline,
+                           std::size_t maxBodyBytes) {
     CurlTransfer transfer;
     if (!Prepare(transfer, address, "GET", timeout) || !transfer.SetFollowRedirects(true)) {
         return {};
     }
+    transfer.SetDeadline(deadline);
+    transfer.SetBodyCap(maxBodyBytes);
     if (transfer.Perform(std::move(stop)) != TransferOutcome::kComplete ||
         StatusCodeOf(transfer.ResponseHeaders()) >= 400) {
         return {};
@@ -62,6 +65,8 @@ bool ProbeAddress(std::string_view address, std::chrono::milliseconds timeout,
     if (!Prepare(transfer, address, "HEAD", timeout)) {
         return false;
     }
+    // The probe answers within its time-out, however the server behaves.
+    transfer.SetDeadline(timeout);
     const TransferOutcome outcome = transfer.Perform(std::move(stop));
     return outcome == TransferOutcome::kComplete || outcome == TransferOutcome::kBodyCut;
 }

@@ -225,6 +225,11 @@ Reply&& Reply::Delay(std::chrono::milliseconds wait) && {
     return std::move(*this);
 }
 
+Reply&& Reply::Trickle(std::chrono::milliseconds pause) && {
+    trickle = pause;
+    return std::move(*this);
+}
+
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -394,9 +399,21 @@ void LoopbackHttpServer::Serve(int socket) {
             headEnd == std::string_view::npos ? bytes.size() : headEnd + kHeadEnd.size();
         bytes = bytes.substr(0, bodyStart + *reply.dropAfterBodyBytes);
     }
-    if (!SendAll(socket, wakeRead_, bytes)) {
+    std::size_t atOnce = bytes.size();
+    if (reply.trickle.count() > 0) {
+        const std::size_t headEnd = bytes.find(kHeadEnd);
+        atOnce = headEnd == std::string_view::npos ? bytes.size() : headEnd + kHeadEnd.size();
+    }
+    if (!SendAll(socket, wakeRead_, bytes.substr(0, atOnce))) {
         ::close(socket);
         return;
+    }
+    for (std::size_t at = atOnce; at < bytes.size(); ++at) {
+        if (WaitFor(-1, 0, wakeRead_, static_cast<int>(reply.trickle.count())) == Wait::kStopped ||
+            !SendAll(socket, wakeRead_, bytes.substr(at, 1))) {
+            ::close(socket);
+            return;
+        }
     }
     CloseGracefully(socket, wakeRead_);
 }

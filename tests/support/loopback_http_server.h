@@ -56,6 +56,8 @@ struct Reply {
     bool hang = false;
     // Wait this long before answering.
     std::chrono::milliseconds delay{0};
+    // Send the body one byte at a time, this long apart (the head goes at once).
+    std::chrono::milliseconds trickle{0};
 
     // Exact bytes to send.
     static Reply Raw(std::string bytes);
@@ -69,6 +71,7 @@ struct Reply {
 
     Reply&& DropAfterBodyBytes(std::size_t count) &&;
     Reply&& Delay(std::chrono::milliseconds wait) &&;
+    Reply&& Trickle(std::chrono::milliseconds pause) &&;
 };
 
 class LoopbackHttpServer {
