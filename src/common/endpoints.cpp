@@ -4,7 +4,7 @@ namespace lumaru {
 
 const Endpoints& DefaultEndpoints() {
     static const Endpoints defaults{
-        .remoteConfig = "http://blog.lumaru.cn/lumaru/notice.html",
+        .remoteConfig = "https://blog.lumaru.cn/lumaru/notice.html",
         .radio = "http://fm.baidu.com/",
         .feedback = "http://www.lumaru.cn/feedback.html",
         .contact = "http://www.lumaru.cn/contact.html",
@@ -14,7 +14,7 @@ const Endpoints& DefaultEndpoints() {
         .defaultVideo = "http://www.iqiyi.com/v_19rrm66em8.html",
         .platformHosts = {"www.iqiyi.com", "v.qq.com", "www.mgtv.com", "www.le.com", "v.youku.com"},
         .resourceSiteBase = "http://www.ziyuanzhan.cc",
-        .blogListAddress = "http://blog.lumaru.cn/lumaru/films.html",
+        .blogListAddress = "https://blog.lumaru.cn/lumaru/films.html",
         .videoSearchBase = "http://so.360kan.com",
         .siteSearchHosts = {"http://so.iqiyi.com", "http://v.qq.com", "http://so.mgtv.com",
                             "http://so.le.com", "http://www.soku.com"},

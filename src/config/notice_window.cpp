@@ -6,6 +6,7 @@
 
 #include "common/endpoints.h"
 #include "config/remote_config.h"
+#include "net/url_parts.h"
 #include "toolkit/desktop.h"
 #include "toolkit/gbk_text.h"
 #include "toolkit/layout.h"

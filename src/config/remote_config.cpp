@@ -66,13 +66,4 @@ RemoteConfig ReadRemoteConfig() {
     return config;
 }
 
-bool IsWebAddress(std::string_view address) {
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (StartsWithText(address, scheme, true) && address.size() > scheme.size()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace lumaru

@@ -31,7 +31,5 @@ void StoreRemoteConfig(const RemoteConfig& config, SharedState& state);
 // values and hands back the whole set.
 RemoteConfig ReadRemoteConfig();
 
-// Whether an address from outside may be handed to the system's handler: only web addresses.
-bool IsWebAddress(std::string_view address);
 
 }  // namespace lumaru

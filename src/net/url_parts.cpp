@@ -80,4 +80,13 @@ std::string UrlPath(std::string_view address) {
     return std::string(address.substr(slashAt - 1));
 }
 
+bool IsWebAddress(std::string_view address) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (StartsWithText(address, scheme, true) && address.size() > scheme.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace lumaru

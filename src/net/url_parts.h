@@ -20,4 +20,8 @@ int UrlPort(std::string_view address);
 // none.
 std::string UrlPath(std::string_view address);
 
+// True for an "http://" or "https://" address (any letter case) with something after the scheme:
+// the only addresses the program opens when a web page or the remote configuration names them.
+bool IsWebAddress(std::string_view address);
+
 }  // namespace lumaru

@@ -6,6 +6,7 @@
 
 #include "common/endpoints.h"
 #include "common/shared_state.h"
+#include "net/url_parts.h"
 #include "playback/route_table.h"
 #include "toolkit/browser.h"
 #include "toolkit/gbk_text.h"
@@ -39,6 +40,10 @@ void PlayCommand(ToolkitWindow& main) {
 }
 
 bool RedirectNewWindow(ToolkitWindow& main, const QString& address) {
+    // A page may ask for any address; only a web address is played.
+    if (!IsWebAddress(ToGbk(address))) {
+        return false;
+    }
     UncoverMainBrowser(main);
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
     const auto target = RedirectNewWindowTarget(State().routeTable, route, ToGbk(address),

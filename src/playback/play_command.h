@@ -16,7 +16,8 @@ void UncoverMainBrowser(QWidget& main);
 void PlayCommand(ToolkitWindow& main);
 
 // A page in the main browser asked for a new window: play that page's address through the
-// selected route instead, in the main browser. Always answers false: no window opens.
+// selected route instead, in the main browser, when it is a web address (anything else is
+// dropped). Always answers false: no window opens.
 bool RedirectNewWindow(ToolkitWindow& main, const QString& address);
 
 }  // namespace lumaru

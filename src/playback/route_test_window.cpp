@@ -5,6 +5,7 @@
 
 #include "common/endpoints.h"
 #include "common/shared_state.h"
+#include "net/url_parts.h"
 #include "playback/route_selector.h"
 #include "playback/route_table.h"
 #include "toolkit/browser.h"
@@ -32,10 +33,12 @@ RouteTestWindow::RouteTestWindow() {
     FillRouteSelector(routes);
     connect(Control<QPushButton>(this, "按钮1"), &QPushButton::clicked, this,
             &RouteTestWindow::TestRoute);
-    // A pop-up shows in this browser itself.
+    // A pop-up shows in this browser itself, when it is a web address.
     auto* browser = Control<Browser>(this, "超文本浏览框1");
     browser->OnNewWindowRequested([browser](const QString& address) {
-        browser->SetAddress(address);
+        if (IsWebAddress(ToGbk(address))) {
+            browser->SetAddress(address);
+        }
         return false;
     });
 }

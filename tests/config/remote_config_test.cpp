@@ -80,14 +80,5 @@ TEST(ParseRemoteConfig, ConvertsTheUtf8PageToGbkAndNeverMatchesInsideACharacter)
     EXPECT_EQ(config.edition12, Utf8ToAnsi("Lumaru影视"));
 }
 
-TEST(IsWebAddress, OpensOnlyWebAddresses) {
-    EXPECT_TRUE(IsWebAddress("https://example.com/setup.exe"));
-    EXPECT_TRUE(IsWebAddress("HTTP://example.com/"));
-    for (const char* address : {"", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
-                                "ftp://example.com/", "http://", "mailto:a@b.c"}) {
-        EXPECT_FALSE(IsWebAddress(address)) << address;
-    }
-}
-
 }  // namespace
 }  // namespace lumaru

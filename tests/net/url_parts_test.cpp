@@ -42,5 +42,14 @@ TEST(UrlParts, SplitAddressesIntoHostPortAndPath) {
     }
 }
 
+TEST(IsWebAddress, OpensOnlyWebAddresses) {
+    EXPECT_TRUE(IsWebAddress("https://example.com/setup.exe"));
+    EXPECT_TRUE(IsWebAddress("HTTP://example.com/"));
+    for (const char* address : {"", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
+                                "ftp://example.com/", "http://", "mailto:a@b.c"}) {
+        EXPECT_FALSE(IsWebAddress(address)) << address;
+    }
+}
+
 }  // namespace
 }  // namespace lumaru

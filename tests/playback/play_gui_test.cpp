@@ -118,9 +118,35 @@ TEST_F(PlayTest, TencentRouteReplacesTheFirst23CharactersOfThePopUp) {
     EXPECT_TRUE(BrowserReaches(main_->MainBrowser(),
                                QString::fromStdString(RoutePrefix(1) + cover + target.substr(23))));
     // A pop-up address shorter than 23 characters becomes the prefix alone.
-    main_->MainBrowser()->SetAddress(Url("/popup.html?to=about:blank"));
+    main_->MainBrowser()->SetAddress(Url("/popup.html?to=http://x.y/"));
     EXPECT_TRUE(
         BrowserReaches(main_->MainBrowser(), QString::fromStdString(RoutePrefix(1) + cover)));
+}
+
+// A page may ask for any address in a pop-up; only web addresses are ever played.
+TEST_F(PlayTest, APopUpToAnAddressThatIsNoWebAddressLeavesEveryBrowserWhereItWas) {
+    const char* const targets[] = {"file:///etc/passwd", "javascript:alert(1)",
+                                   "lumaru-custom:open"};
+    Control<QComboBox>(main_, "组合框1")->setCurrentIndex(0);
+    for (const char* target : targets) {
+        const QString page = Url(std::string("/popup.html?to=") + target);
+        main_->MainBrowser()->SetAddress(page);
+        ASSERT_TRUE(BrowserReaches(main_->MainBrowser(), page)) << target;
+        QTest::qWait(700);
+        EXPECT_EQ(main_->MainBrowser()->url(), QUrl(page)) << target;
+    }
+
+    QTest::mouseClick(Control<QPushButton>(main_, "按钮5"), Qt::LeftButton);
+    auto* browser = Control<Browser>(FindWindow<RouteTestWindow>(), "超文本浏览框1");
+    for (const char* target : targets) {
+        const QString page = Url(std::string("/popup.html?to=") + target);
+        browser->SetAddress(page);
+        ASSERT_TRUE(BrowserReaches(browser, page)) << target;
+        QTest::qWait(700);
+        EXPECT_EQ(browser->url(), QUrl(page)) << target;
+    }
+    EXPECT_TRUE(main_->MainBrowser()->url() ==
+                QUrl(Url(std::string("/popup.html?to=") + targets[2])));
 }
 
 TEST_F(PlayTest, RoutesFiveToEightIgnoreAPopUp) {
