@@ -2,7 +2,7 @@
 # Installs what is missing, builds Lumaru with its tests and runs every one of them:
 # the core and window tests, the core tests again under the address and undefined-behaviour
 # sanitizers, the list windows' tests under the address sanitizer, the catalogue scraper under
-# the thread sanitizer, the loader's fuzzer for a bounded time, and the loader tests under wine.
+# the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, and the loader tests under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,7 +54,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
 step "catalogue scraper under the thread sanitizer" \
     env TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/catalogue/category_scraper_test
 
-[[ -f scripts/fuzz-loader.sh ]] && step "loader fuzzer" bash scripts/fuzz-loader.sh
+step "fuzzers of every parser and of the loader" bash scripts/fuzz.sh 15
 [[ -f scripts/test-loader-wine.sh ]] && step "loader under wine" bash scripts/test-loader-wine.sh
 
 if [[ ${#failed[@]} -gt 0 ]]; then

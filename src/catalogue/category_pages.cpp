@@ -3,15 +3,6 @@
 #include "regex/regex_object.h"
 
 namespace lumaru {
-namespace {
-
-constexpr std::string_view kListRowPattern =
-    "<a href=\"(.*?)\" target=\"_blank\">(.*?)</a></td>\r\n"
-    "<td align=\"(.*?)\"><font color=\"(.*?)\">(.*?)</font></td>";
-constexpr std::string_view kPlayAddressPattern = "id='copy_yah' value='(.*?)'";
-constexpr std::string_view kBlogEntryPattern = ".(.*?)C(.*?)<br />";
-
-}  // namespace
 
 std::vector<ListedFilm> ParseCategoryList(std::string_view page) {
     RegexObject matcher;

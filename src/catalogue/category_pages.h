@@ -8,6 +8,15 @@
 
 namespace lumaru {
 
+// A film row of a list page: groups 1 detail link, 2 title, 3 alignment, 4 colour, 5 region.
+inline constexpr std::string_view kListRowPattern =
+    "<a href=\"(.*?)\" target=\"_blank\">(.*?)</a></td>\r\n"
+    "<td align=\"(.*?)\"><font color=\"(.*?)\">(.*?)</font></td>";
+// The play address in a detail page's copy box.
+inline constexpr std::string_view kPlayAddressPattern = "id='copy_yah' value='(.*?)'";
+// An entry of the blog list: groups 1 title, 2 play address without its leading C.
+inline constexpr std::string_view kBlogEntryPattern = ".(.*?)C(.*?)<br />";
+
 // A film row of a category's list page: the detail page link (relative to the site's base),
 // the title and the region.
 struct ListedFilm {
