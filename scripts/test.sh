@@ -2,7 +2,8 @@
 # Installs what is missing, builds Lumaru with its tests and runs every one of them:
 # the core and window tests, the core tests again under the address and undefined-behaviour
 # sanitizers, the list windows' tests under the address sanitizer, the catalogue scraper under
-# the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, and the loader tests under wine.
+# the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, and the
+# loader tests under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
