@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info)) {
         return *exitCode;
     }
-    QApplication::setDesktopFileName(QStringLiteral("lumaru"));
+    QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.Lumaru"));
     QApplication application(argc, argv);
     return lumaru::ProgramStart();
 }

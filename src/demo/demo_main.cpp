@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info)) {
         return *exitCode;
     }
-    QApplication::setDesktopFileName(QStringLiteral("lumaru-demo"));
+    QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.LumaruDemo"));
     QApplication application(argc, argv);
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints());
     return lumaru::ProgramStart();
