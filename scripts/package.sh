@@ -21,8 +21,15 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 build=${LUMARU_PACKAGE_BUILD_DIR:-build/package}
+# Debian's compiler and linker flags, with every hardening feature (fortified functions, stack
+# protector, read-only relocations bound at start).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMARU_TESTS=OFF -DLUMARU_BENCH=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 ninja -C "$build"
 staging=$PWD/dist/.cpack
 rm -rf "$staging"
