@@ -108,7 +108,7 @@ if [[ ${title:-} == "信息：" ]]; then
 else
     "${xhelper[@]}" close "$first"
 fi
-"${xhelper[@]}" wait lumaru-demo 900 400 60 "Lumaru演示版" ||
+"${xhelper[@]}" wait lumaru-demo 900 400 60 "Lumaru演示版" >/dev/null ||
     { cat "$log" >&2; fail "the demo's main window did not show with the demo page's caption"; }
 demo=$(pgrep -P "$launcher" -x lumaru-demo) || fail "the launcher's lumaru-demo is not its child"
 server=$(pgrep -P "$launcher" -f '/lumaru-demo-server$') || fail "the launcher started no server"
