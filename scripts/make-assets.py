@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a 32x32, 32-bit single-image .ico), the live window's tray icon (a
-seven-image .ico, 16 to 64 pixels) and the start picture (PNG).
+seven-image .ico, 16 to 64 pixels), the start picture (PNG), and the program's icon for the
+desktop: hicolor PNGs from 16 to 256 pixels and a scalable SVG of the same badge.
 
 The files are committed under src/assets; run this again only to change their look.
 """
@@ -136,10 +137,69 @@ def write_title(path):
                     str(path)], check=True)
 
 
+def smooth_play_badge(x, y, size):
+    """The play badge of the program's icon at any size, sampled 4x4 times per pixel so the edges
+    of the disc and the triangle stay soft: (r, g, b, a) with straight alpha."""
+    covered = []
+    for sy in range(4):
+        for sx in range(4):
+            u = (x + (sx + 0.5) / 4) / size * 2 - 1  # -1 .. 1 across the icon
+            v = (y + (sy + 0.5) / 4) / size * 2 - 1
+            r = math.hypot(u, v)
+            if r > 1:
+                continue
+            if -0.35 <= u <= 0.55 and abs(v) <= (0.55 - u) * 0.62:
+                covered.append((255, 255, 255))
+            else:
+                covered.append((230 - 60 * r, 60 + 20 * r, 40 + 10 * r))
+    if not covered:
+        return (0, 0, 0, 0)
+    r, g, b = (round(sum(c[i] for c in covered) / len(covered)) for i in range(3))
+    return (r, g, b, round(255 * len(covered) / 16))
+
+
+def write_png_rgba(path, size, draw):
+    rows = bytearray()
+    for y in range(size):
+        rows.append(0)
+        for x in range(size):
+            rows += bytes(draw(x, y, size))
+    png = b"\x89PNG\r\n\x1a\n"
+    png += png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    png += png_chunk(b"IEND", b"")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(png)
+
+
+# The badge as vectors: the same disc, gradient and triangle as smooth_play_badge on a 256 grid.
+BADGE_SVG = """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <radialGradient id="disc" cx="128" cy="128" r="128" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="#e63c28"/>
+      <stop offset="1" stop-color="#aa5032"/>
+    </radialGradient>
+  </defs>
+  <circle cx="128" cy="128" r="128" fill="url(#disc)"/>
+  <polygon points="83.2,56.6 83.2,199.4 198.4,128" fill="#ffffff"/>
+</svg>
+"""
+
+
+def write_desktop_icons(root):
+    for size in (16, 32, 48, 64, 128, 256):
+        write_png_rgba(root / f"{size}x{size}" / "apps" / "lumaru.png", size, smooth_play_badge)
+    scalable = root / "scalable" / "apps" / "lumaru.svg"
+    scalable.parent.mkdir(parents=True, exist_ok=True)
+    scalable.write_text(BADGE_SVG)
+
+
 if __name__ == "__main__":
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_icon(ASSETS / "lumaru.ico")
     write_multi_icon(ASSETS / "live.ico", (16, 20, 24, 32, 40, 48, 64), live_badge)
     write_start_picture(ASSETS / "start.png")
     write_title(ASSETS / "start.png")
+    write_desktop_icons(ASSETS / "icons" / "hicolor")
     sys.exit(0)

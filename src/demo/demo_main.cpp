@@ -2,11 +2,21 @@
 // this machine (lumaru-demo-server).
 #include <QApplication>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
 
 int main(int argc, char* argv[]) {
+    const lumaru::ProgramInfo info{
+        "lumaru-demo",
+        "The Lumaru demo: the program with every outside address on the demo server at "
+        "127.0.0.1:17878 (lumaru-demo-server), which must be running.\n"
+        "lumaru-demo-launcher starts the server for as long as the demo runs."};
+    if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info)) {
+        return *exitCode;
+    }
+    QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.LumaruDemo"));
     QApplication application(argc, argv);
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints());
     return lumaru::ProgramStart();
