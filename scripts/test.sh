@@ -2,8 +2,8 @@
 # Installs what is missing, builds Lumaru with its tests and runs every one of them:
 # the core and window tests, the core tests again under the address and undefined-behaviour
 # sanitizers, the list windows' tests under the address sanitizer, the catalogue scraper under
-# the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, and the
-# loader tests under wine.
+# the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, the loader
+# tests under wine, and the Debian package's round (build, check, install, start, remove).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,6 +57,7 @@ step "catalogue scraper under the thread sanitizer" \
 
 step "fuzzers of every parser and of the loader" bash scripts/fuzz.sh 15
 [[ -f scripts/test-loader-wine.sh ]] && step "loader under wine" bash scripts/test-loader-wine.sh
+step "Debian package: build, check, install, start, remove" bash scripts/test-package.sh
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED: ${failed[*]}"
