@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_window.h"
 
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -14,6 +13,7 @@
 #include "toolkit/layout.h"
 #include "toolkit/list_proxy.h"
 #include "toolkit/main_window_seam.h"
+#include "toolkit/report_list.h"
 
 namespace lumaru {
 namespace {
@@ -33,12 +33,7 @@ constexpr ControlSpec kCatalogueLayout[] = {
     {"超级列表框1", ControlKind::ReportList, nullptr, 120, 8, 368, 440},
 };
 
-struct Column {
-    const char* title;
-    int width;  // 0 hides the column
-};
-
-constexpr Column kColumns[] = {
+constexpr ListColumn kColumns[] = {
     {"ID", 50}, {"类型", 60}, {"网址", 0}, {"电影名称", 150}, {"C值", 0}, {"地区", 100},
 };
 
@@ -48,36 +43,19 @@ QTreeWidget* FilmList(const QWidget* window) {
     return Control<QTreeWidget>(window, "超级列表框1");
 }
 
-void SetUpColumns(QTreeWidget* list) {
-    QStringList titles;
-    for (const Column& column : kColumns) {
-        titles << QString::fromUtf8(column.title);
-    }
-    list->setHeaderLabels(titles);
-    for (int index = 0; index < list->columnCount(); ++index) {
-        const int width = kColumns[index].width;
-        list->setColumnWidth(index, width);
-        if (width == 0) {
-            // A column kept for the program, not the user: it stays shut.
-            list->header()->setSectionResizeMode(index, QHeaderView::Fixed);
-        }
-    }
-}
-
 }  // namespace
 
 CatalogueWindow::CatalogueWindow() {
     setWindowTitle(QStringLiteral("Lumaru爱奇艺解析"));
     BuildLayout(this, kCatalogueLayout);
     SetOuterGeometry(50, 50, 502, 485);
-    SetUpColumns(FilmList(this));
+    SetListColumns(FilmList(this), kColumns);
 
     for (const CategoryRow& category : kCategoryTable) {
         connect(Control<QPushButton>(this, category.button), &QPushButton::clicked, this,
                 [this, &category] { LoadCategory(category); });
     }
-    connect(FilmList(this), &QTreeWidget::itemDoubleClicked, this,
-            &CatalogueWindow::PlaySelectedFilm);
+    OnListDoubleClicked(FilmList(this), [this] { PlaySelectedFilm(); });
 }
 
 void CatalogueWindow::LoadCategory(const CategoryRow& category) {
@@ -97,9 +75,7 @@ void CatalogueWindow::LoadCategory(const CategoryRow& category) {
 }
 
 void CatalogueWindow::PlaySelectedFilm() {
-    const QTreeWidgetItem* selected = FilmList(this)->currentItem();
-    const std::string playAddress =
-        selected ? ToGbk(selected->text(kPlayAddressColumn)) : std::string();
+    const std::string playAddress = ToGbk(SelectedRowText(FilmList(this), kPlayAddressColumn));
     SendMainBrowserTo(
         FromGbk(ComposeRouteAddress(State().routeTable, kCatalogueRoute, playAddress)));
 }

@@ -1,7 +1,5 @@
 #include "live/live_window.h"
 
-#include <QEvent>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +11,7 @@
 #include "toolkit/list_proxy.h"
 #include "toolkit/list_status.h"
 #include "toolkit/main_window_seam.h"
+#include "toolkit/report_list.h"
 
 namespace lumaru {
 namespace {
@@ -44,6 +43,8 @@ constexpr ControlSpec kLiveWindowLayout[] = {
     {"按钮17", ControlKind::Button, nullptr, 328, 344, 72, 40, "播放"},
 };
 
+constexpr ListColumn kRoomColumns[] = {{"序号", 40}, {"房间名", 120}, {"房间ID", 100}};
+
 const QIcon& LiveTrayIcon() {
     static const QIcon icon(QStringLiteral(":/assets/live.ico"));
     return icon;
@@ -62,14 +63,10 @@ LiveWindow::LiveWindow() {
     SetOuterGeometry(50, 50, 424, 447);
 
     rooms_ = Control<QTreeWidget>(this, "超级列表框1");
-    rooms_->setHeaderLabels(
-        {QStringLiteral("序号"), QStringLiteral("房间名"), QStringLiteral("房间ID")});
-    rooms_->setColumnWidth(kRoomNumberColumn, 40);
-    rooms_->setColumnWidth(kRoomTitleColumn, 120);
-    rooms_->setColumnWidth(kRoomIdColumn, 100);
+    SetListColumns(rooms_, kRoomColumns);
     // Rows or the empty area below them: a double-click anywhere in the list plays the
     // selected room.
-    rooms_->viewport()->installEventFilter(this);
+    OnListDoubleClicked(rooms_, [this] { PlaySelectedRoom(); });
 
     for (const LiveCategory& category : LiveCategoryTable) {
         connect(Control<QPushButton>(this, category.button), &QPushButton::clicked, this,
@@ -107,19 +104,11 @@ void LiveWindow::ShowCategory(std::string_view path) {
 
 void LiveWindow::PlaySelectedRoom() {
     // No selection reads as an empty room number, like an empty cell.
-    const QTreeWidgetItem* selected = rooms_->currentItem();
-    SendMainBrowserToRoom(selected ? selected->text(kRoomIdColumn) : QString());
+    SendMainBrowserToRoom(SelectedRowText(rooms_, kRoomIdColumn));
 }
 
 void LiveWindow::PlayTypedRoom() {
     SendMainBrowserToRoom(Control<QLineEdit>(this, "编辑框1")->text());
-}
-
-bool LiveWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == rooms_->viewport()) {
-        PlaySelectedRoom();
-    }
-    return ToolkitWindow::eventFilter(watched, event);
 }
 
 void LiveWindow::PositionChanged() {

@@ -29,8 +29,6 @@ public:
     void TrayEvent(int code) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ShowCategory(std::string_view path);
     void PlaySelectedRoom();

@@ -1,8 +1,6 @@
 #include "search/search_window.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -17,6 +15,7 @@
 #include "toolkit/layout.h"
 #include "toolkit/list_proxy.h"
 #include "toolkit/main_window_seam.h"
+#include "toolkit/report_list.h"
 
 namespace lumaru {
 namespace {
@@ -33,12 +32,7 @@ constexpr ControlSpec kSearchLayout[] = {
     {"超级列表框1", ControlKind::ReportList, nullptr, 8, 40, 496, 416},
 };
 
-struct ColumnSpec {
-    const char* title;
-    int width;
-};
-
-constexpr ColumnSpec kColumns[] = {
+constexpr ListColumn kColumns[] = {
     {"序号", 50},
     {"集数", 80},
     {"播放地址", 270},
@@ -62,18 +56,10 @@ SearchWindow::SearchWindow() {
     FillRouteSelector(Control<QComboBox>(this, "组合框1"));
 
     QTreeWidget* list = List();
-    list->setColumnCount(static_cast<int>(std::size(kColumns)));
-    QStringList titles;
-    for (const ColumnSpec& column : kColumns) {
-        titles << QString::fromUtf8(column.title);
-    }
-    list->setHeaderLabels(titles);
-    for (int column = 0; column < list->columnCount(); ++column) {
-        list->setColumnWidth(column, kColumns[column].width);
-    }
+    SetListColumns(list, kColumns);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double-click plays also where no row lies (the route prefix alone).
-    list->viewport()->installEventFilter(this);
+    OnListDoubleClicked(list, [this] { PlaySelectedRow(); });
 
     connect(Control<QPushButton>(this, "按钮1"), &QPushButton::clicked, this,
             [this] { StartSearch(SearchKind::Series); });
@@ -93,14 +79,6 @@ void SearchWindow::AboutToBeDestroyed() {
     // Stops the search or duplicate removal still running and waits for it; its list operations
     // still queued find the list gone and do nothing.
     State().searchWorker.reset();
-}
-
-bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == List()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // After the list has handled the click itself, so the row under the cursor is selected.
-        QMetaObject::invokeMethod(this, &SearchWindow::PlaySelectedRow, Qt::QueuedConnection);
-    }
-    return ToolkitWindow::eventFilter(watched, event);
 }
 
 void SearchWindow::StartSearch(SearchKind kind) {
@@ -130,9 +108,7 @@ void SearchWindow::PlaySelectedRow() {
     if (route < 0 || route > kLastPlatformRoute) {
         return;
     }
-    const QList<QTreeWidgetItem*> selected = List()->selectedItems();
-    const QString address =
-        selected.isEmpty() ? QString() : selected.first()->text(kSearchColumnPlayAddress);
+    const QString address = SelectedRowText(List(), kSearchColumnPlayAddress);
     SendMainBrowserTo(FromGbk(ComposeRouteAddress(State().routeTable, route, ToGbk(address))));
 }
 

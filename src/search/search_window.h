@@ -26,8 +26,6 @@ public:
     void AboutToBeDestroyed() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QTreeWidget* List() const;
     void StartSearch(SearchKind kind);

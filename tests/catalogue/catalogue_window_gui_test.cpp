@@ -134,7 +134,8 @@ TEST_F(CatalogueTest, ADoubleClickPlaysTheRowsAddressThroughRouteEight) {
          {std::pair{1, std::string()}, std::pair{2, std::string("http://v.example/new-3.html")}}) {
         QTreeWidgetItem* item = List()->topLevelItem(row);
         List()->setCurrentItem(item);
-        emit List()->itemDoubleClicked(item, 3);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
+                           List()->visualItemRect(item).center());
         const QUrl expected(QString::fromStdString(RoutePrefix(8) + address));
         EXPECT_TRUE(WaitUntil([&] { return browser->url() == expected; })) << row;
         EXPECT_TRUE(WaitUntil([&] {
