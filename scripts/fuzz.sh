@@ -2,7 +2,8 @@
 # Builds every libFuzzer target of the parsers of outside data (clang, with the address and
 # undefined-behaviour sanitizers) and runs each for a bounded time over its committed seeds in
 # fuzz/corpus/, then the in-memory loader's target (scripts/fuzz-loader.sh). Prints, per target,
-# the inputs executed and the coverage it started and ended with. Exits non-zero when a target
+# the inputs executed and the coverage it started and ended with. The test fixtures of the same
+# pages are seeds too. Exits non-zero when a target
 # finds a fault; the input that caused it is kept as build/fuzz/findings/<target>/crash-* (add it
 # to the target's seeds once fixed).
 #
@@ -16,19 +17,30 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DLUMARU_GUI=OFF -DLUMARU_TESTS=OFF -DLUMARU_FUZZ=ON >/dev/null || exit 1
 ninja -C "$build" -j"$(nproc)" >/dev/null || exit 1
 
+# The test fixtures of the same pages seed the fuzzers too, beside their own seeds.
+declare -A fixtures=(
+    [remote_config]=docs
+    [catalogue_pages]=tests/fixtures/catalogue
+    [search_pages]=tests/fixtures/search
+    [live_pages]=tests/fixtures/live
+    [program_patterns]="tests/fixtures/catalogue tests/fixtures/search tests/fixtures/live"
+)
+
 failed=()
 total_runs=0
 printf '%-18s %12s %10s %10s\n' target executions "cov start" "cov end"
-for seeds in fuzz/corpus/*/; do
-    target=$(basename "$seeds")
+for fuzzer in "$build"/fuzz/*_fuzzer; do
+    target=$(basename "$fuzzer" _fuzzer)
+    seeds=fuzz/corpus/$target
+    mkdir -p "$seeds"
     work=$build/corpus/$target
     findings=$build/findings/$target
     mkdir -p "$work" "$findings"
     log=$build/$target.log
     # New inputs go into the working corpus; the committed seeds stay as they are.
-    "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
         -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" "$work" "$seeds" \
-        >"$log" 2>&1
+        ${fixtures[$target]:-} >"$log" 2>&1
     status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     start=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
