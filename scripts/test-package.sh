@@ -97,7 +97,12 @@ echo "The installed program's main window $main shows, titled '$title'."
 kill "$program"
 wait "$program" 2>/dev/null || true
 
-# The demo launcher: the server for as long as the demo runs, and not a moment longer.
+# The demo launcher: the server for as long as the demo runs, and not a moment longer. A server
+# already answering on the demo port is the launcher's to use and leave alone, and then there is
+# no lifetime of its own server to check.
+port_taken=false
+(exec 3<>/dev/tcp/127.0.0.1/17878) 2>/dev/null && port_taken=true
+$port_taken && echo "Note: a demo server already answers on port 17878; the launcher uses it."
 /usr/bin/lumaru-demo-launcher 2>"$log" &
 launcher=$!
 pids+=("$launcher")
@@ -111,14 +116,19 @@ fi
 "${xhelper[@]}" wait lumaru-demo 900 400 60 "Lumaru演示版" >/dev/null ||
     { cat "$log" >&2; fail "the demo's main window did not show with the demo page's caption"; }
 demo=$(pgrep -P "$launcher" -x lumaru-demo) || fail "the launcher's lumaru-demo is not its child"
-server=$(pgrep -P "$launcher" -f '/lumaru-demo-server$') || fail "the launcher started no server"
-kill "$demo"
-wait "$launcher" 2>/dev/null || true
-for _ in {1..50}; do
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-done
-! kill -0 "$server" 2>/dev/null || fail "the demo server outlived the demo"
+if $port_taken; then
+    kill "$demo"
+    wait "$launcher" 2>/dev/null || true
+else
+    server=$(pgrep -P "$launcher" -f '/lumaru-demo-server$') || fail "the launcher started no server"
+    kill "$demo"
+    wait "$launcher" 2>/dev/null || true
+    for _ in {1..50}; do
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$server" 2>/dev/null || fail "the demo server outlived the demo"
+fi
 rm -f "$log"
 
 echo "=== remove"
