@@ -1,6 +1,8 @@
 // Lumaru's own start-up for the start-up benchmark: the program as it ships, but with its outside
 // addresses on the demo server whose port is the only argument, and with a desktop that answers
-// the up-to-date message at once. It reports when the main window is first shown.
+// the up-to-date message at once. It reports when the main window is first shown. The second
+// argument, when given, is the folder the browser profile lives in (the benchmark's own, so that
+// no run touches the user's profile).
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
 #include "shown_reporter.h"
+#include "toolkit/browser_profile.h"
 #include "toolkit/desktop.h"
 
 namespace {
@@ -35,6 +38,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints(static_cast<std::uint16_t>(port)));
+    if (argc > 2) {
+        lumaru::SetBrowserStorageRoot(QString::fromLocal8Bit(argv[2]));
+    }
     lumaru::SetDesktop(std::make_unique<AnsweringDesktop>());
     lumaru::bench::ShownReporter reporter(
         [](QObject* object) { return qobject_cast<lumaru::MainWindow*>(object) != nullptr; });

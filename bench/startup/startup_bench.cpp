@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,10 +226,25 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "demo server: %s\n", error.c_str());
         return 1;
     }
+    // Lumaru's browser profile lives in a folder of this run's own, kept across its starts as a
+    // user's profile is, and removed at the end.
+    char profileTemplate[] = "/tmp/lumaru-startup-profile-XXXXXX";
+    if (!mkdtemp(profileTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string profileRoot = profileTemplate;
+    struct RemoveOnExit {
+        std::string path;
+        ~RemoveOnExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeProfile{profileRoot};
     // The first row is the baseline; the lazy one is shown for reference only.
     Program programs[] = {
         {"bare window", {LUMARU_BARE_WINDOW}, {}},
-        {"lumaru", {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port())}, {}},
+        {"lumaru", {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot}, {}},
         {"bare window, lazy page", {LUMARU_BARE_WINDOW, "--lazy"}, {}},
     };
     for (Program& program : programs) {

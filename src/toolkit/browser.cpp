@@ -1,14 +1,19 @@
 #include "toolkit/browser.h"
 
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "toolkit/browser_profile.h"
+#include "toolkit/full_screen.h"
+
 namespace lumaru {
 
-class BrowserPage final : public QWebEnginePage {
+class BrowserWebPage final : public QWebEnginePage {
 public:
-    explicit BrowserPage(Browser* browser) : QWebEnginePage(browser), browser_(browser) {}
+    explicit BrowserWebPage(Browser* browser)
+        : QWebEnginePage(BrowserProfile(), browser), browser_(browser) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -19,15 +24,14 @@ private:
     Browser* browser_;
 };
 
-Browser::Browser(QWidget* parent) : QWebEngineView(parent) {
-    auto* page = new BrowserPage(this);
-    setPage(page);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+Browser::Browser(QWidget* parent) : QWebEngineView(parent), page_(new BrowserWebPage(this)) {
+    setPage(page_);
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         if (loadingBegins_) {
             loadingBegins_();
         }
     });
-    connect(page, &QWebEnginePage::newWindowRequested, this,
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
                 statusText_ = request.requestedUrl().toString();
                 // The request is never opened: a handler's answer can only refuse it.
@@ -35,21 +39,64 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent) {
                     newWindow_(statusText_);
                 }
             });
+    connect(page_, &QWebEnginePage::fullScreenRequested, this, &Browser::FullScreenRequested);
+    // A page whose renderer died cannot answer Esc any more.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
+    AddBrowserKeys(this, page_);
+}
+
+Browser::~Browser() {
+    LeaveFullScreen();
 }
 
 void Browser::SetAddress(const QString& address) {
     if (address.isEmpty()) {
         return;
     }
-    setUrl(QUrl(address));
+    page_->setUrl(QUrl(address));
 }
 
 QString Browser::Address() const {
-    return url().toString();
+    return page_->url().toString();
 }
 
 bool Browser::BeforeNavigation(const QUrl& target) {
     return beforeNavigation_ ? beforeNavigation_(target) : true;
+}
+
+void Browser::FullScreenRequested(QWebEngineFullScreenRequest request) {
+    if (!request.toggleOn()) {
+        request.accept();
+        LeaveFullScreen();
+        return;
+    }
+    if (fullScreen_) {
+        request.accept();
+        return;
+    }
+    const QWidget* owner = window();
+    if (!owner->isVisible() || owner->isMinimized()) {
+        // Nothing is shown. A refusal would leave the page's request waiting for an answer that
+        // never comes, unable to ask again; granting it and ending it at once settles it.
+        request.accept();
+        QMetaObject::invokeMethod(
+            page_, [page = page_] { page->triggerAction(QWebEnginePage::ExitFullScreen); },
+            Qt::QueuedConnection);
+        return;
+    }
+    request.accept();
+    fullScreen_ = new FullScreenWindow(page_, owner->screen());
+    emit FullScreenChanged(true);
+}
+
+void Browser::LeaveFullScreen() {
+    if (!fullScreen_) {
+        return;
+    }
+    // The page comes back before the window whose view showed it goes.
+    setPage(page_);
+    delete fullScreen_.data();
+    emit FullScreenChanged(false);
 }
 
 }  // namespace lumaru
