@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
@@ -141,7 +142,6 @@ void MainWindow::ConnectHandlers() {
 }
 
 void MainWindow::Created() {
-    SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
     Control<QFrame>(this, "外形框1")->move(-kPanelWidth, Control<QFrame>(this, "外形框1")->y());
     auto* topBar = Control<QFrame>(this, "外形框2");
     topBar->resize(topBar->width(), 0);
@@ -151,8 +151,19 @@ void MainWindow::Created() {
     LoadWindow<NoticeWindow>();
     // The version check may have closed this window meanwhile.
     if (!IsDestroyed()) {
-        Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
         setWindowTitle(FromGbk(State().edition12));
+        // The tray icon and the small browser's page are not part of the first paint (the page
+        // would start the browser engine): they follow once the window is on screen. A tray icon
+        // the window has put up meanwhile, going to the tray, stays as it is.
+        QTimer::singleShot(0, this, [this] {
+            if (IsDestroyed()) {
+                return;
+            }
+            if (!TrayIcon()) {
+                SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
+            }
+            Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
+        });
     }
 }
 

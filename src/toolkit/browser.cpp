@@ -1,5 +1,7 @@
 #include "toolkit/browser.h"
 
+#include <QShowEvent>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -24,7 +26,32 @@ private:
     Browser* browser_;
 };
 
-Browser::Browser(QWidget* parent) : QWebEngineView(parent), page_(new BrowserWebPage(this)) {
+Browser::Browser(QWidget* parent) : QWebEngineView(parent) {}
+
+void Browser::showEvent(QShowEvent* event) {
+    if (page_) {
+        QWebEngineView::showEvent(event);
+        return;
+    }
+    // The page, and with the first page the browser engine itself, is made on first use or just
+    // after the browser first shows, so that its window is on screen before the engine starts
+    // (the view's own show handling would make a page of its own at once). Once made, the page
+    // is told it shows.
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        EnsurePage();
+        if (isVisible()) {
+            QShowEvent shown;
+            QWebEngineView::showEvent(&shown);
+        }
+    });
+}
+
+QWebEnginePage* Browser::EnsurePage() {
+    if (page_) {
+        return page_;
+    }
+    page_ = new BrowserWebPage(this);
     setPage(page_);
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         if (loadingBegins_) {
@@ -43,6 +70,7 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent), page_(new BrowserWeb
     // A page whose renderer died cannot answer Esc any more.
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
     AddBrowserKeys(this, page_);
+    return page_;
 }
 
 Browser::~Browser() {
@@ -53,11 +81,11 @@ void Browser::SetAddress(const QString& address) {
     if (address.isEmpty()) {
         return;
     }
-    page_->setUrl(QUrl(address));
+    EnsurePage()->setUrl(QUrl(address));
 }
 
-QString Browser::Address() const {
-    return page_->url().toString();
+QString Browser::Address() {
+    return EnsurePage()->url().toString();
 }
 
 bool Browser::BeforeNavigation(const QUrl& target) {

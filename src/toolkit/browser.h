@@ -35,11 +35,11 @@ public:
 
     // Sends the browser to the text as it stands; an empty text goes nowhere.
     void SetAddress(const QString& address);
-    QString Address() const;
+    QString Address();
     QString StatusText() const { return statusText_; }
 
-    // This browser's page, also while it shows full screen elsewhere.
-    QWebEnginePage* BrowserPage() const { return page_; }
+    // This browser's page, also while it shows full screen elsewhere; made on first use.
+    QWebEnginePage* BrowserPage() { return EnsurePage(); }
     // The full-screen window showing the page, or nullptr.
     FullScreenWindow* FullScreen() const { return fullScreen_; }
 
@@ -51,8 +51,12 @@ signals:
     // The page went full screen (true) or came back (false).
     void FullScreenChanged(bool fullScreen);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class BrowserWebPage;
+    QWebEnginePage* EnsurePage();
     bool BeforeNavigation(const QUrl& target);
     void FullScreenRequested(QWebEngineFullScreenRequest request);
     void LeaveFullScreen();

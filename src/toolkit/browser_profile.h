@@ -6,22 +6,23 @@ class QWebEngineProfile;
 
 namespace lumaru {
 
-// The one browser profile every browser of the program shares: named, on disk, with persistent
-// cookies, local storage and an HTTP disk cache of at most kBrowserCacheBytes. It lives under the
-// user's data directory (QStandardPaths::AppDataLocation, e.g. ~/.local/share/lumaru/browser) with
-// its cache under the user's cache directory (~/.cache/lumaru/browser), unless a storage root was
-// set first, in which case both live under that root.
+// The one browser profile every browser of the program shares: named "lumaru", on disk, with
+// persistent cookies, local storage and an HTTP disk cache of at most kBrowserCacheBytes. It lives
+// in the user's data directory (QStandardPaths::AppDataLocation, e.g.
+// ~/.local/share/lumaru/QtWebEngine/lumaru) with its cache in the user's cache directory
+// (~/.cache/lumaru/QtWebEngine/lumaru).
 inline constexpr qint64 kBrowserCacheBytes = 256LL * 1024 * 1024;
 
-// Puts the profile's storage under `root` (its "browser" and "browser-cache" folders). Takes
-// effect for the next profile made: call it before the first browser, or after
-// ReleaseBrowserProfile. Tests and the demo build point it at a temporary directory.
+// Puts the next profile made under `root` instead: the same folders under its "data" and "cache"
+// folders in place of the user's data and cache directories. Call it before the first browser is
+// made (or after ReleaseBrowserProfile). Tests, the demo build and the start-up benchmark point it
+// at a folder of their own, so that no run touches the user's profile.
 void SetBrowserStorageRoot(const QString& root);
 
 // The shared profile, made on first use.
 QWebEngineProfile* BrowserProfile();
 
-// The folders the profile uses or will use: its persistent storage and its cache.
+// The folders the profile uses (once made) or would use: its persistent storage and its cache.
 QString BrowserStoragePath();
 QString BrowserCachePath();
 
