@@ -1,7 +1,6 @@
 #include "toolkit/browser.h"
 
 #include <QShowEvent>
-#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -29,22 +28,15 @@ private:
 Browser::Browser(QWidget* parent) : QWebEngineView(parent) {}
 
 void Browser::showEvent(QShowEvent* event) {
+    // The page, and with the first page the browser engine itself, is made on first use: a
+    // window shows before the engine starts, and a browser that is never sent anywhere (the main
+    // browser under the start picture, say) costs no renderer process. The view's own show
+    // handling would make a page of its own at once, so it runs only once the page is there.
     if (page_) {
         QWebEngineView::showEvent(event);
-        return;
+    } else {
+        QWidget::showEvent(event);
     }
-    // The page, and with the first page the browser engine itself, is made on first use or just
-    // after the browser first shows, so that its window is on screen before the engine starts
-    // (the view's own show handling would make a page of its own at once). Once made, the page
-    // is told it shows.
-    QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        EnsurePage();
-        if (isVisible()) {
-            QShowEvent shown;
-            QWebEngineView::showEvent(&shown);
-        }
-    });
 }
 
 QWebEnginePage* Browser::EnsurePage() {
@@ -70,6 +62,11 @@ QWebEnginePage* Browser::EnsurePage() {
     // A page whose renderer died cannot answer Esc any more.
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
     AddBrowserKeys(this, page_);
+    if (isVisible()) {
+        // A browser that showed before it had a page tells the page that it shows now.
+        QShowEvent shown;
+        QWebEngineView::showEvent(&shown);
+    }
     return page_;
 }
 
