@@ -142,6 +142,7 @@ void MainWindow::ConnectHandlers() {
 }
 
 void MainWindow::Created() {
+    SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
     Control<QFrame>(this, "外形框1")->move(-kPanelWidth, Control<QFrame>(this, "外形框1")->y());
     auto* topBar = Control<QFrame>(this, "外形框2");
     topBar->resize(topBar->width(), 0);
@@ -152,17 +153,12 @@ void MainWindow::Created() {
     // The version check may have closed this window meanwhile.
     if (!IsDestroyed()) {
         setWindowTitle(FromGbk(State().edition12));
-        // The tray icon and the small browser's page are not part of the first paint (the page
-        // would start the browser engine): they follow once the window is on screen. A tray icon
-        // the window has put up meanwhile, going to the tray, stays as it is.
+        // The small browser's page is not part of the first paint, and making it would start the
+        // browser engine: it follows once the window is on screen.
         QTimer::singleShot(0, this, [this] {
-            if (IsDestroyed()) {
-                return;
+            if (!IsDestroyed()) {
+                Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
             }
-            if (!TrayIcon()) {
-                SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
-            }
-            Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
         });
     }
 }

@@ -46,8 +46,6 @@ TEST_F(MainWindowTest, StartsCollapsedWithTheRemoteCaptionAndSmallBrowser) {
               QStringLiteral("L\n\nu\n\nm\n\na\n\nr\n\nu"));
     EXPECT_EQ(main_->OuterWidth(), 965);
     EXPECT_EQ(main_->OuterHeight(), 532);
-    // The tray icon follows the first paint.
-    ASSERT_TRUE(WaitUntil([&] { return main_->TrayIcon() != nullptr; }));
     EXPECT_EQ(main_->TrayIcon()->toolTip(), QStringLiteral("Lumaru影视"));
     auto* small = Control<Browser>(main_, "超文本浏览框2");
     EXPECT_TRUE(WaitUntil([&] { return small->url() == QUrl(Url("/small.html")); }));
