@@ -5,11 +5,18 @@
 //                                  as it is in Lumaru's main window
 //   bare_webengine_window --lazy   the view is shown before it has a page; the engine starts
 //                                  after the show
+//   bare_webengine_window --play URL
+//                                  as the first form; a second after the show the view is sent
+//                                  to URL (a demo route page), and the time from then to the
+//                                  page's first video frame is reported
 #include <QApplication>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <cstring>
 
+#include "first_frame.h"
 #include "shown_reporter.h"
 
 int main(int argc, char* argv[]) {
@@ -24,5 +31,14 @@ int main(int argc, char* argv[]) {
     view.resize(965, 532);
     view.move(50, 50);
     view.show();
+    if (argc > 2 && std::strcmp(argv[1], "--play") == 0) {
+        const QUrl target(QString::fromLocal8Bit(argv[2]));
+        QTimer::singleShot(1000, &view, [&view, target] {
+            view.page()->scripts().insert(lumaru::bench::FirstFrameScript());
+            const double clicked = lumaru::bench::MonotonicMsPrecise();
+            lumaru::bench::ReportFirstFrame(view.page(), clicked, lumaru::bench::kReportDescriptor);
+            view.setUrl(target);
+        });
+    }
     return application.exec();
 }

@@ -1,8 +1,17 @@
 // Lumaru's own start-up for the start-up benchmark: the program as it ships, but with its outside
 // addresses on the demo server whose port is the only argument, and with a desktop that answers
-// the up-to-date message at once. It reports when the main window is first shown.
+// the up-to-date message at once. It reports when the main window is first shown. The second
+// argument, when given, is the folder the browser profile lives in (the benchmark's own, so that
+// no run touches the user's profile). With a third argument, --play, it presses "播放" a second
+// after the main window shows (route 0, the demo video page's address, as the window starts) and
+// reports the time from the press to the route page's first video frame.
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,8 +19,12 @@
 #include "app/program.h"
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
+#include "first_frame.h"
 #include "shown_reporter.h"
+#include "toolkit/browser.h"
+#include "toolkit/browser_profile.h"
 #include "toolkit/desktop.h"
+#include "toolkit/layout.h"
 
 namespace {
 
@@ -35,9 +48,35 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints(static_cast<std::uint16_t>(port)));
+    if (argc > 2) {
+        lumaru::SetBrowserStorageRoot(QString::fromLocal8Bit(argv[2]));
+    }
     lumaru::SetDesktop(std::make_unique<AnsweringDesktop>());
     lumaru::bench::ShownReporter reporter(
         [](QObject* object) { return qobject_cast<lumaru::MainWindow*>(object) != nullptr; });
     application.installEventFilter(&reporter);
+    if (argc > 3 && std::strcmp(argv[3], "--play") == 0) {
+        // Waits for the shown main window, then presses "播放" a second later.
+        auto* poll = new QTimer(&application);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* main = qobject_cast<lumaru::MainWindow*>(widget);
+                if (!main || !main->isVisible()) {
+                    continue;
+                }
+                poll->stop();
+                QTimer::singleShot(1000, main, [main] {
+                    lumaru::BrowserProfile()->scripts()->insert(lumaru::bench::FirstFrameScript());
+                    const double clicked = lumaru::bench::MonotonicMsPrecise();
+                    // The click makes the browser's page; the title it watches comes later.
+                    lumaru::Control<QPushButton>(main, "按钮2")->click();
+                    lumaru::bench::ReportFirstFrame(main->MainBrowser()->BrowserPage(), clicked,
+                                                    lumaru::bench::kReportDescriptor);
+                });
+                return;
+            }
+        });
+        poll->start(20);
+    }
     return lumaru::ProgramStart();
 }

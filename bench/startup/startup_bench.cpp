@@ -11,6 +11,8 @@
 //     and proportional sets summed over the whole process tree (the browser engine's helper
 //     processes included; the proportional set counts pages shared between them once).
 // It prints median, minimum and maximum of each, and Lumaru's medians over the baseline's.
+// Then, with the same runs, the time from a click to the first video frame of the demo clip:
+// Lumaru pressing "播放" against the bare window sent to the same route page.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,8 +88,11 @@ void EndTree(pid_t root) {
 }
 
 // Starts the program with its report pipe on descriptor 3 and its output silenced, waits for
-// its window to be shown, lets it settle, and measures. false when no show was reported.
-bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Sample& sample) {
+// its window to be shown, lets it settle, and measures. false when no show was reported. With
+// `playedMs` the program is one that plays (--play): instead of memory, the time it reports from
+// its click to the first video frame is read.
+bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Sample& sample,
+             double* playedMs = nullptr) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return false;
@@ -127,7 +133,12 @@ bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Samp
     std::string report;
     pollfd entry{pipeEnds[0], POLLIN, 0};
     const long long deadline = started + kShownTimeoutMs * 1'000'000LL;
-    while (report.find('\n') == std::string::npos) {
+    const auto complete = [&] {
+        return playedMs ? report.find("played ") != std::string::npos &&
+                              report.find('\n', report.find("played ")) != std::string::npos
+                        : report.find('\n') != std::string::npos;
+    };
+    while (!complete()) {
         const long long leftMs = (deadline - MonotonicNs()) / 1'000'000;
         if (leftMs <= 0 || poll(&entry, 1, static_cast<int>(leftMs)) <= 0) {
             break;
@@ -141,6 +152,17 @@ bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Samp
     }
     close(pipeEnds[0]);
     const bool shown = report.rfind("shown ", 0) == 0;
+    if (playedMs) {
+        const std::size_t at = report.find("played ");
+        EndTree(pid);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "%s reported no video frame within %d s\n", argv[0],
+                         kShownTimeoutMs / 1000);
+            return false;
+        }
+        *playedMs = std::atof(report.c_str() + at + 7);
+        return true;
+    }
     if (shown) {
         sample.shownMs = static_cast<double>(std::atoll(report.c_str() + 6) - started) / 1e6;
         std::this_thread::sleep_for(std::chrono::duration<double>(settleSeconds));
@@ -225,10 +247,25 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "demo server: %s\n", error.c_str());
         return 1;
     }
+    // Lumaru's browser profile lives in a folder of this run's own, kept across its starts as a
+    // user's profile is, and removed at the end.
+    char profileTemplate[] = "/tmp/lumaru-startup-profile-XXXXXX";
+    if (!mkdtemp(profileTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string profileRoot = profileTemplate;
+    struct RemoveOnExit {
+        std::string path;
+        ~RemoveOnExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeProfile{profileRoot};
     // The first row is the baseline; the lazy one is shown for reference only.
     Program programs[] = {
         {"bare window", {LUMARU_BARE_WINDOW}, {}},
-        {"lumaru", {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port())}, {}},
+        {"lumaru", {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot}, {}},
         {"bare window, lazy page", {LUMARU_BARE_WINDOW, "--lazy"}, {}},
     };
     for (Program& program : programs) {
@@ -274,5 +311,45 @@ int main(int argc, char* argv[]) {
                     median(programs[1], fields[i]) / median(programs[0], fields[i]));
     }
     std::printf("\n");
+
+    // Click to first frame: a second after the window shows, Lumaru presses "播放" (route 0 with
+    // the demo video page) and the bare window is sent to the same route page.
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->Port());
+    const std::string routePage = base + "/route/0?url=" + base + "/v_19rrm66em8.html";
+    struct Player {
+        const char* label;
+        std::vector<std::string> command;
+        std::vector<double> played;
+    } players[] = {
+        {"bare window", {LUMARU_BARE_WINDOW, "--play", routePage}, {}},
+        {"lumaru",
+         {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot, "--play"},
+         {}},
+    };
+    for (int run = 0; run < runs; ++run) {
+        for (Player& player : players) {
+            Sample ignored;
+            double played = 0;
+            if (RunOnce(player.command, 0, ignored, &played)) {
+                player.played.push_back(played);
+            }
+        }
+    }
+    std::printf(
+        "\nClick to first video frame of the demo clip (ms), %d runs each: median [min .. max]\n",
+        runs);
+    for (const Player& player : players) {
+        if (player.played.empty()) {
+            std::printf("%-22s  no frame\n", player.label);
+            continue;
+        }
+        const Spread spread = SpreadOf(player.played);
+        std::printf("%-22s  %7.1f [%6.1f ..%7.1f]\n", player.label, spread.median, spread.min,
+                    spread.max);
+    }
+    if (!players[0].played.empty() && !players[1].played.empty()) {
+        std::printf("lumaru / bare window (medians): first frame %.2fx\n",
+                    SpreadOf(players[1].played).median / SpreadOf(players[0].played).median);
+    }
     return 0;
 }

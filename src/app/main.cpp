@@ -14,5 +14,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.Lumaru"));
     QApplication application(argc, argv);
+    // The browser profile lives under this name in the user's data and cache directories.
+    QApplication::setApplicationName(QStringLiteral("lumaru"));
     return lumaru::ProgramStart();
 }

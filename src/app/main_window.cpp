@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
@@ -151,8 +152,14 @@ void MainWindow::Created() {
     LoadWindow<NoticeWindow>();
     // The version check may have closed this window meanwhile.
     if (!IsDestroyed()) {
-        Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
         setWindowTitle(FromGbk(State().edition12));
+        // The small browser's page is not part of the first paint, and making it would start the
+        // browser engine: it follows once the window is on screen.
+        QTimer::singleShot(0, this, [this] {
+            if (!IsDestroyed()) {
+                Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
+            }
+        });
     }
 }
 

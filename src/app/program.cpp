@@ -7,6 +7,7 @@
 #include "common/shared_state.h"
 #include "skin/memory_module.h"
 #include "skin/skin_engine.h"
+#include "toolkit/browser_profile.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru {
@@ -37,6 +38,8 @@ void ProgramExit() {
     // none of them may outlive the objects it uses.
     state.catalogueWorker.reset();
     state.searchWorker.reset();
+    // Every window, and so every page, is gone: the profile writes its cookies and closes.
+    ReleaseBrowserProfile();
 }
 
 }  // namespace lumaru

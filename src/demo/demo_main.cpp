@@ -1,11 +1,13 @@
 // lumaru-demo: the program itself, with every outside address pointing at the demo server on
 // this machine (lumaru-demo-server).
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "app/command_line.h"
 #include "app/program.h"
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
+#include "toolkit/browser_profile.h"
 
 int main(int argc, char* argv[]) {
     const lumaru::ProgramInfo info{
@@ -19,5 +21,14 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.LumaruDemo"));
     QApplication application(argc, argv);
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints());
+    // The demo's browsers keep their cookies and cache for this run only, never in the user's
+    // own profile.
+    const QTemporaryDir storage;
+    if (!storage.isValid()) {
+        qCritical("lumaru-demo: no temporary folder for the browser profile: %s",
+                  qPrintable(storage.errorString()));
+        return 1;
+    }
+    lumaru::SetBrowserStorageRoot(storage.path());
     return lumaru::ProgramStart();
 }

@@ -35,6 +35,7 @@ constexpr std::string_view kStyle = R"css(
     margin-top: 14px; height: 110px; border-radius: 10px; background: #0b0b12;
     display: flex; align-items: center; justify-content: center; font-size: 56px; color: #555;
   }
+  video.player { display: block; width: 100%; height: auto; max-height: 60vh; background: #000; }
   a { color: #8fc7ff; }
   ul { padding-left: 1.2em; line-height: 1.8; }
 )css";

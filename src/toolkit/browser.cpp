@@ -1,14 +1,20 @@
 #include "toolkit/browser.h"
 
+#include <QShowEvent>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "toolkit/browser_profile.h"
+#include "toolkit/full_screen.h"
+
 namespace lumaru {
 
-class BrowserPage final : public QWebEnginePage {
+class BrowserWebPage final : public QWebEnginePage {
 public:
-    explicit BrowserPage(Browser* browser) : QWebEnginePage(browser), browser_(browser) {}
+    explicit BrowserWebPage(Browser* browser)
+        : QWebEnginePage(BrowserProfile(), browser), browser_(browser) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -19,15 +25,32 @@ private:
     Browser* browser_;
 };
 
-Browser::Browser(QWidget* parent) : QWebEngineView(parent) {
-    auto* page = new BrowserPage(this);
-    setPage(page);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+Browser::Browser(QWidget* parent) : QWebEngineView(parent) {}
+
+void Browser::showEvent(QShowEvent* event) {
+    // The page, and with the first page the browser engine itself, is made on first use: a
+    // window shows before the engine starts, and a browser that is never sent anywhere (the main
+    // browser under the start picture, say) costs no renderer process. The view's own show
+    // handling would make a page of its own at once, so it runs only once the page is there.
+    if (page_) {
+        QWebEngineView::showEvent(event);
+    } else {
+        QWidget::showEvent(event);
+    }
+}
+
+QWebEnginePage* Browser::EnsurePage() {
+    if (page_) {
+        return page_;
+    }
+    page_ = new BrowserWebPage(this);
+    setPage(page_);
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         if (loadingBegins_) {
             loadingBegins_();
         }
     });
-    connect(page, &QWebEnginePage::newWindowRequested, this,
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
                 statusText_ = request.requestedUrl().toString();
                 // The request is never opened: a handler's answer can only refuse it.
@@ -35,21 +58,70 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent) {
                     newWindow_(statusText_);
                 }
             });
+    connect(page_, &QWebEnginePage::fullScreenRequested, this, &Browser::FullScreenRequested);
+    // A page whose renderer died cannot answer Esc any more.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
+    AddBrowserKeys(this, page_);
+    if (isVisible()) {
+        // A browser that showed before it had a page tells the page that it shows now.
+        QShowEvent shown;
+        QWebEngineView::showEvent(&shown);
+    }
+    return page_;
+}
+
+Browser::~Browser() {
+    LeaveFullScreen();
 }
 
 void Browser::SetAddress(const QString& address) {
     if (address.isEmpty()) {
         return;
     }
-    setUrl(QUrl(address));
+    EnsurePage()->setUrl(QUrl(address));
 }
 
-QString Browser::Address() const {
-    return url().toString();
+QString Browser::Address() {
+    return EnsurePage()->url().toString();
 }
 
 bool Browser::BeforeNavigation(const QUrl& target) {
     return beforeNavigation_ ? beforeNavigation_(target) : true;
+}
+
+void Browser::FullScreenRequested(QWebEngineFullScreenRequest request) {
+    if (!request.toggleOn()) {
+        request.accept();
+        LeaveFullScreen();
+        return;
+    }
+    if (fullScreen_) {
+        request.accept();
+        return;
+    }
+    const QWidget* owner = window();
+    if (!owner->isVisible() || owner->isMinimized()) {
+        // Nothing is shown. A refusal would leave the page's request waiting for an answer that
+        // never comes, unable to ask again; granting it and ending it at once settles it.
+        request.accept();
+        QMetaObject::invokeMethod(
+            page_, [page = page_] { page->triggerAction(QWebEnginePage::ExitFullScreen); },
+            Qt::QueuedConnection);
+        return;
+    }
+    request.accept();
+    fullScreen_ = new FullScreenWindow(page_, owner->screen());
+    emit FullScreenChanged(true);
+}
+
+void Browser::LeaveFullScreen() {
+    if (!fullScreen_) {
+        return;
+    }
+    // The page comes back before the window whose view showed it goes.
+    setPage(page_);
+    delete fullScreen_.data();
+    emit FullScreenChanged(false);
 }
 
 }  // namespace lumaru

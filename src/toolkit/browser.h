@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
 #include <functional>
+
+#include "toolkit/full_screen.h"
+
+class QWebEngineFullScreenRequest;
 
 namespace lumaru {
 
@@ -11,6 +16,12 @@ namespace lumaru {
 // it: before navigation (answer false to refuse), loading begins, and new window requested
 // (answer false to refuse; the requested address is the status text meanwhile). A new window is
 // never opened by the browser itself.
+//
+// Every browser uses the program's shared profile (BrowserProfile) and answers F5, Alt+Left and
+// Alt+Right. A page's request to go full screen shows the page alone on the whole screen of the
+// browser's window, in a window of its own, while the browser's window stays exactly as it was;
+// Esc, or the page's own exit, brings the page back. A request while the browser's window is
+// hidden (in the tray, say) or minimised shows nothing: the page is let in and out again at once.
 class Browser final : public QWebEngineView {
     Q_OBJECT
 
@@ -20,20 +31,38 @@ public:
     using NewWindowHandler = std::function<bool(const QString& address)>;
 
     explicit Browser(QWidget* parent = nullptr);
+    ~Browser() override;
 
     // Sends the browser to the text as it stands; an empty text goes nowhere.
     void SetAddress(const QString& address);
-    QString Address() const;
+    QString Address();
     QString StatusText() const { return statusText_; }
+
+    // This browser's page, also while it shows full screen elsewhere; made on first use.
+    QWebEnginePage* BrowserPage() { return EnsurePage(); }
+    // The full-screen window showing the page, or nullptr.
+    FullScreenWindow* FullScreen() const { return fullScreen_; }
 
     void OnBeforeNavigation(NavigationHandler handler) { beforeNavigation_ = std::move(handler); }
     void OnLoadingBegins(LoadingHandler handler) { loadingBegins_ = std::move(handler); }
     void OnNewWindowRequested(NewWindowHandler handler) { newWindow_ = std::move(handler); }
 
-private:
-    friend class BrowserPage;
-    bool BeforeNavigation(const QUrl& target);
+signals:
+    // The page went full screen (true) or came back (false).
+    void FullScreenChanged(bool fullScreen);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class BrowserWebPage;
+    QWebEnginePage* EnsurePage();
+    bool BeforeNavigation(const QUrl& target);
+    void FullScreenRequested(QWebEngineFullScreenRequest request);
+    void LeaveFullScreen();
+
+    QWebEnginePage* page_ = nullptr;
+    QPointer<FullScreenWindow> fullScreen_;
     NavigationHandler beforeNavigation_;
     LoadingHandler loadingBegins_;
     NewWindowHandler newWindow_;

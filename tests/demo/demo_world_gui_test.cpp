@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
 
 #include "app/main_window.h"
 #include "common/endpoints.h"
@@ -68,6 +70,32 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesPopupOnce) {
     // The replayed route page opens no other pop-up: the browser stays where it is.
     QTest::qWait(3000);
     EXPECT_EQ(browser->url().toString(), replay);
+}
+
+// The route page plays the demo clip as soon as it opens: no click on the player.
+TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
+    auto* main = LoadWindow<MainWindow>();
+    ASSERT_TRUE(main->isVisible());
+    Control<QComboBox>(main, "组合框1")->setCurrentIndex(0);
+    Control<QLineEdit>(main, "编辑框1")
+        ->setText(QString::fromStdString(base_ + "/v_19rrm66em8.html"));
+    QTest::mouseClick(Control<QPushButton>(main, "按钮2"), Qt::LeftButton);
+
+    QWebEnginePage* page = main->MainBrowser()->BrowserPage();
+    double played = 0;
+    const auto playing = [&] {
+        bool answered = false;
+        page->runJavaScript(
+            "(function () { var v = document.querySelector('video');"
+            "  return v && !v.paused ? v.currentTime : 0; })()",
+            [&](const QVariant& value) {
+                played = value.toDouble();
+                answered = true;
+            });
+        test::WaitUntil([&] { return answered; }, 5s);
+        return played > 0.5;
+    };
+    EXPECT_TRUE(test::WaitUntil(playing, 20s)) << played;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstdlib>
+
+#include "toolkit/browser_profile.h"
 
 // Window tests run on the offscreen platform with a real browser engine; as root the engine's
 // sandbox must be off.
@@ -11,6 +14,14 @@ int main(int argc, char* argv[]) {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // The browsers' profile lives in a folder of this run's own, never in the user's data.
+    const QTemporaryDir storage;
+    if (!storage.isValid()) {
+        return 2;
+    }
+    lumaru::SetBrowserStorageRoot(storage.path());
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    lumaru::ReleaseBrowserProfile();
+    return result;
 }

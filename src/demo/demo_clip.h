@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace lumaru::demo {
+
+// The route pages' video: 4 s of H.264 and AAC in MP4 (src/demo/media/demo-clip.mp4, made by
+// scripts/make-demo-clip.sh), served at kDemoClipPath.
+extern const std::string_view kDemoClip;
+inline constexpr std::string_view kDemoClipPath = "/media/demo-clip.mp4";
+
+}  // namespace lumaru::demo

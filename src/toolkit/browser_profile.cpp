@@ -1,0 +1,119 @@
+#include "toolkit/browser_profile.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <optional>
+#include <utility>
+
+namespace lumaru {
+namespace {
+
+constexpr const char* kProfileName = "lumaru";
+
+QWebEngineProfile*& Profile() {
+    static QWebEngineProfile* profile = nullptr;
+    return profile;
+}
+
+QString& StorageRoot() {
+    static QString root;
+    return root;
+}
+
+// Sets an environment variable for as long as it lives, then puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Profile folders as the engine names them under the data and cache directories.
+QString DefaultStoragePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/QtWebEngine/") + QLatin1String(kProfileName);
+}
+
+QString DefaultCachePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/QtWebEngine/") + QLatin1String(kProfileName);
+}
+
+QString& StoragePath() {
+    static QString path;
+    return path;
+}
+
+QString& CachePath() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+void SetBrowserStorageRoot(const QString& root) {
+    StorageRoot() = root;
+}
+
+QString BrowserStoragePath() {
+    return Profile() ? StoragePath() : DefaultStoragePath();
+}
+
+QString BrowserCachePath() {
+    return Profile() ? CachePath() : DefaultCachePath();
+}
+
+QWebEngineProfile* BrowserProfile() {
+    QWebEngineProfile*& profile = Profile();
+    if (profile) {
+        return profile;
+    }
+    // The engine reads a named profile's preferences from the data directory the moment the
+    // profile is made, before any folder of its own can be set; under a storage root the data
+    // and cache directories are that root's while the profile is made.
+    std::optional<ScopedVariable> data;
+    std::optional<ScopedVariable> cache;
+    if (const QString& root = StorageRoot(); !root.isEmpty()) {
+        data.emplace("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+        cache.emplace("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    }
+    StoragePath() = DefaultStoragePath();
+    CachePath() = DefaultCachePath();
+    // No parent: the profile must outlive every page, so it is deleted by ReleaseBrowserProfile
+    // once the windows are gone, never by the application object's teardown.
+    profile = new QWebEngineProfile(QLatin1String(kProfileName));
+    profile->setPersistentStoragePath(StoragePath());
+    profile->setCachePath(CachePath());
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheMaximumSize(static_cast<int>(kBrowserCacheBytes));
+    // Session cookies too: a login that only sets a session cookie survives a restart, as it
+    // does in the system browser the program's pages were written for.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    return profile;
+}
+
+void ReleaseBrowserProfile() {
+    delete std::exchange(Profile(), nullptr);
+}
+
+}  // namespace lumaru
