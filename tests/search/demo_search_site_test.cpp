@@ -10,6 +10,9 @@
 namespace lumaru::test {
 namespace {
 
+// The search list's columns: number, episode, play address, name.
+constexpr int kSearchColumns = 4;
+
 class DemoSearchSiteTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -20,7 +23,7 @@ protected:
 
     std::vector<std::string> Addresses(const RecordingList& list) const {
         std::vector<std::string> addresses;
-        for (const auto& row : list.rows) {
+        for (const auto& row : list.Rows()) {
             addresses.push_back(row[kSearchColumnPlayAddress]);
         }
         return addresses;
@@ -33,13 +36,13 @@ protected:
 TEST_F(DemoSearchSiteTest, EveryTitleFindsSeriesAndFilmsWithDuplicates) {
     for (const char* title : {"", "a", "westworld", "琅琊榜", "绝地逃亡", "随便什么"}) {
         const std::string gbkTitle = Utf8ToAnsi(title);
-        RecordingList series;
+        RecordingList series{kSearchColumns};
         SearchSeries(series, base_ + "/videosearch", gbkTitle, {});
-        RecordingList films;
+        RecordingList films{kSearchColumns};
         SearchMovies(films, base_ + "/videosearch", gbkTitle, {});
-        ASSERT_FALSE(series.rows.empty()) << title;
-        ASSERT_FALSE(films.rows.empty()) << title;
-        EXPECT_EQ(films.rows[0][kSearchColumnEpisode], gbkTitle) << title;
+        ASSERT_FALSE(series.Rows().empty()) << title;
+        ASSERT_FALSE(films.Rows().empty()) << title;
+        EXPECT_EQ(films.Rows()[0][kSearchColumnEpisode], gbkTitle) << title;
         for (const std::string& address : Addresses(series)) {
             EXPECT_EQ(address.rfind(base_ + "/", 0), 0u) << address;
         }
@@ -51,16 +54,16 @@ TEST_F(DemoSearchSiteTest, EveryTitleFindsSeriesAndFilmsWithDuplicates) {
 }
 
 TEST_F(DemoSearchSiteTest, KnownTitlesHaveEntriesOfTheirOwn) {
-    RecordingList westworld;
+    RecordingList westworld{kSearchColumns};
     SearchSeries(westworld, base_ + "/videosearch", "westworld", {});
-    ASSERT_GE(westworld.rows.size(), 10u);
-    EXPECT_EQ(westworld.rows[9][kSearchColumnEpisode], Utf8ToAnsi("第10集"));
-    EXPECT_EQ(westworld.rows[0][kSearchColumnPlayAddress], base_ + "/x/cover/westworld/e1.html");
+    ASSERT_GE(westworld.Rows().size(), 10u);
+    EXPECT_EQ(westworld.Rows()[9][kSearchColumnEpisode], Utf8ToAnsi("第10集"));
+    EXPECT_EQ(westworld.Rows()[0][kSearchColumnPlayAddress], base_ + "/x/cover/westworld/e1.html");
 
-    RecordingList films;
+    RecordingList films{kSearchColumns};
     SearchMovies(films, base_ + "/videosearch", Utf8ToAnsi("绝地逃亡"), {});
-    ASSERT_GE(films.rows.size(), 2u);
-    EXPECT_EQ(films.rows[1][kSearchColumnName], Utf8ToAnsi("绝地逃亡（国语）"));
+    ASSERT_GE(films.Rows().size(), 2u);
+    EXPECT_EQ(films.Rows()[1][kSearchColumnName], Utf8ToAnsi("绝地逃亡（国语）"));
 }
 
 TEST_F(DemoSearchSiteTest, PlatformSearchPagesShowTheQueryTheyReceived) {

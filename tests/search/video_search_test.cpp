@@ -14,6 +14,9 @@
 namespace lumaru::test {
 namespace {
 
+// The search list's columns: number, episode, play address, name.
+constexpr int kSearchColumns = 4;
+
 using namespace std::chrono_literals;
 
 std::string Gbk(const char* utf8) {
@@ -94,7 +97,7 @@ protected:
     LoopbackHttpServer server_{[this](const Request&) {
         return status_ == 200 ? Reply::Ok(page_) : Reply::Make("404 Not Found", {}, "");
     }};
-    RecordingList list_;
+    RecordingList list_{kSearchColumns};
 };
 
 TEST_F(SearchScraperTest, SeriesSearchAsksForTheTitleAndWritesEachRowInOrder) {
@@ -103,15 +106,17 @@ TEST_F(SearchScraperTest, SeriesSearchAsksForTheTitleAndWritesEachRowInOrder) {
 
     ASSERT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(server_.Requests()[0].target, "/vs/index.php?kw=%61%62&from=");
-    ASSERT_EQ(list_.rows.size(), 3u);
-    EXPECT_EQ(list_.rows[2],
-              (RecordingList::Row{"3", Gbk("第12集"),
-                                  "http://v.youku.com/v_show/id_XMlangya12.html", "ab"}));
+    ASSERT_EQ(list_.Rows().size(), 3u);
+    EXPECT_EQ(list_.Rows()[2],
+              (std::vector<std::string>{"3", Gbk("第12集"),
+                                        "http://v.youku.com/v_show/id_XMlangya12.html", "ab"}));
     const std::vector<std::string> firstRow = {"clear",   "append 0", "set 0 0",
                                                "set 0 2", "set 0 1",  "set 0 3"};
-    EXPECT_EQ(std::vector<std::string>(list_.log.begin(), list_.log.begin() + 6), firstRow);
+    const std::vector<std::string> log = list_.Log();
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 6), firstRow);
     // Progress, then a clear status line once rows come.
-    EXPECT_EQ(list_.statuses, (std::vector<std::string>{Gbk("正在搜索…"), ""}));
+    EXPECT_EQ(list_.Statuses(), (std::vector<std::string>{Gbk("正在搜索…"), ""}));
 }
 
 TEST_F(SearchScraperTest, FilmSearchFillsTheRowsFromTheFilmEntries) {
@@ -119,30 +124,30 @@ TEST_F(SearchScraperTest, FilmSearchFillsTheRowsFromTheFilmEntries) {
     SearchMovies(list_, Base(), Gbk("绝地逃亡"), {});
     EXPECT_EQ(server_.Requests().at(0).target,
               "/vs/index.php?kw=%E7%BB%9D%E5%9C%B0%E9%80%83%E4%BA%A1&from=");
-    ASSERT_EQ(list_.rows.size(), 2u);
-    EXPECT_EQ(list_.rows[1],
-              (RecordingList::Row{"2", Gbk("绝地逃亡"), "https://v.qq.com/x/cover/juedi.html",
-                                  Gbk("绝地逃亡（国语版）")}));
+    ASSERT_EQ(list_.Rows().size(), 2u);
+    EXPECT_EQ(list_.Rows()[1],
+              (std::vector<std::string>{"2", Gbk("绝地逃亡"), "https://v.qq.com/x/cover/juedi.html",
+                                        Gbk("绝地逃亡（国语版）")}));
 }
 
 TEST_F(SearchScraperTest, AnEmptyListSaysWhyQuietly) {
-    list_.FillAddresses({"left over"});
+    list_.FillColumn(kSearchColumnPlayAddress, {"left over"});
     status_ = 404;
     SearchSeries(list_, Base(), "", {});
     EXPECT_EQ(server_.Requests().at(0).target, "/vs/index.php?kw=&from=");
-    EXPECT_TRUE(list_.rows.empty());
-    EXPECT_EQ(list_.statuses.back(), Gbk("没能打开搜索结果页"));
+    EXPECT_TRUE(list_.Rows().empty());
+    EXPECT_EQ(list_.Statuses().back(), Gbk("没能打开搜索结果页"));
 
     status_ = 200;
     page_ = ReadFixture("search/no_entries.html");
     SearchMovies(list_, Base(), "a", {});
-    EXPECT_TRUE(list_.rows.empty());
-    EXPECT_EQ(list_.statuses.back(), Gbk("搜索结果页上没有电影的播放地址"));
+    EXPECT_TRUE(list_.Rows().empty());
+    EXPECT_EQ(list_.Statuses().back(), Gbk("搜索结果页上没有电影的播放地址"));
 }
 
 TEST(SearchScraper, AStopEndsAFetchInFlightWithoutWritingRows) {
     LoopbackHttpServer server([](const Request&) { return Reply::Hang(); });
-    RecordingList list;
+    RecordingList list{kSearchColumns};
     std::stop_source stop;
     std::jthread search([&] { SearchSeries(list, server.Url("/vs"), "ab", stop.get_token()); });
     ASSERT_TRUE(server.WaitForRequests(1, 5s));
@@ -150,8 +155,8 @@ TEST(SearchScraper, AStopEndsAFetchInFlightWithoutWritingRows) {
     stop.request_stop();
     search.join();
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 2s);
-    EXPECT_EQ(list.log, std::vector<std::string>{"clear"});
-    EXPECT_EQ(list.statuses.back(), "");
+    EXPECT_EQ(list.Log(), std::vector<std::string>{"clear"});
+    EXPECT_EQ(list.Statuses().back(), "");
 }
 
 TEST(DuplicateRows, RemovesAddressesContainedInTheOnesKeptBefore) {
@@ -177,19 +182,20 @@ TEST(DuplicateRows, RemovesAddressesContainedInTheOnesKeptBefore) {
 }
 
 TEST(RemoveDuplicateRows, ReadsTheColumnOnceAndDeletesInOneStep) {
-    RecordingList list;
-    list.FillAddresses({"http://v/12", "http://v/1", "http://v/3", "http://v/12", "http://v/34"});
+    RecordingList list{kSearchColumns};
+    list.FillColumn(kSearchColumnPlayAddress,
+                    {"http://v/12", "http://v/1", "http://v/3", "http://v/12", "http://v/34"});
     RemoveDuplicateRows(list, {});
-    EXPECT_EQ(list.log, (std::vector<std::string>{"column 2", "delete rows"}));
+    EXPECT_EQ(list.Log(), (std::vector<std::string>{"column 2", "delete rows"}));
     std::vector<std::string> left;
-    for (const auto& row : list.rows) {
+    for (const auto& row : list.Rows()) {
         left.push_back(row[2]);
     }
     EXPECT_EQ(left, (std::vector<std::string>{"http://v/12", "http://v/3", "http://v/34"}));
 
     // Nothing to delete: no deletion step at all.
     RemoveDuplicateRows(list, {});
-    EXPECT_EQ(list.log.back(), "column 2");
+    EXPECT_EQ(list.Log().back(), "column 2");
 }
 
 }  // namespace
