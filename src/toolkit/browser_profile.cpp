@@ -56,28 +56,10 @@ QString DefaultCachePath() {
            QStringLiteral("/QtWebEngine/") + QLatin1String(kProfileName);
 }
 
-QString& StoragePath() {
-    static QString path;
-    return path;
-}
-
-QString& CachePath() {
-    static QString path;
-    return path;
-}
-
 }  // namespace
 
 void SetBrowserStorageRoot(const QString& root) {
     StorageRoot() = root;
-}
-
-QString BrowserStoragePath() {
-    return Profile() ? StoragePath() : DefaultStoragePath();
-}
-
-QString BrowserCachePath() {
-    return Profile() ? CachePath() : DefaultCachePath();
 }
 
 QWebEngineProfile* BrowserProfile() {
@@ -94,13 +76,11 @@ QWebEngineProfile* BrowserProfile() {
         data.emplace("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
         cache.emplace("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     }
-    StoragePath() = DefaultStoragePath();
-    CachePath() = DefaultCachePath();
     // No parent: the profile must outlive every page, so it is deleted by ReleaseBrowserProfile
     // once the windows are gone, never by the application object's teardown.
     profile = new QWebEngineProfile(QLatin1String(kProfileName));
-    profile->setPersistentStoragePath(StoragePath());
-    profile->setCachePath(CachePath());
+    profile->setPersistentStoragePath(DefaultStoragePath());
+    profile->setCachePath(DefaultCachePath());
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile->setHttpCacheMaximumSize(static_cast<int>(kBrowserCacheBytes));
     // Session cookies too: a login that only sets a session cookie survives a restart, as it

@@ -22,10 +22,6 @@ void SetBrowserStorageRoot(const QString& root);
 // The shared profile, made on first use.
 QWebEngineProfile* BrowserProfile();
 
-// The folders the profile uses (once made) or would use: its persistent storage and its cache.
-QString BrowserStoragePath();
-QString BrowserCachePath();
-
 // Deletes the profile, writing what it holds to disk. Only once every browser is gone; the next
 // BrowserProfile() makes a fresh one on the same folders.
 void ReleaseBrowserProfile();
