@@ -39,12 +39,11 @@ void Browser::showEvent(QShowEvent* event) {
     }
 }
 
-QWebEnginePage* Browser::EnsurePage() {
+QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
     if (page_) {
         return page_;
     }
     page_ = new BrowserWebPage(this);
-    setPage(page_);
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         if (loadingBegins_) {
             loadingBegins_();
@@ -62,6 +61,13 @@ QWebEnginePage* Browser::EnsurePage() {
     // A page whose renderer died cannot answer Esc any more.
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
     AddBrowserKeys(this, page_);
+    if (!firstAddress.isEmpty()) {
+        // A page that starts with its address opens in the renderer process of that address's
+        // site, one another browser may already have warm; shown first, it would start a process
+        // of its own for its empty document.
+        page_->setUrl(firstAddress);
+    }
+    setPage(page_);
     if (isVisible()) {
         // A browser that showed before it had a page tells the page that it shows now.
         QShowEvent shown;
@@ -78,7 +84,12 @@ void Browser::SetAddress(const QString& address) {
     if (address.isEmpty()) {
         return;
     }
-    EnsurePage()->setUrl(QUrl(address));
+    const QUrl target(address);
+    if (!page_) {
+        EnsurePage(target);
+        return;
+    }
+    page_->setUrl(target);
 }
 
 QString Browser::Address() {

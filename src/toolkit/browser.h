@@ -56,7 +56,7 @@ protected:
 
 private:
     friend class BrowserWebPage;
-    QWebEnginePage* EnsurePage();
+    QWebEnginePage* EnsurePage(const QUrl& firstAddress = {});
     bool BeforeNavigation(const QUrl& target);
     void FullScreenRequested(QWebEngineFullScreenRequest request);
     void LeaveFullScreen();

@@ -67,6 +67,9 @@ QWebEngineProfile* BrowserProfile() {
     if (profile) {
         return profile;
     }
+    // The engine starts with the first profile and reads its switches then.
+    const ScopedVariable switches("QTWEBENGINE_CHROMIUM_FLAGS",
+                                  BrowserEngineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     // The engine reads a named profile's preferences from the data directory the moment the
     // profile is made, before any folder of its own can be set; under a storage root the data
     // and cache directories are that root's while the profile is made.
@@ -90,6 +93,24 @@ QWebEngineProfile* BrowserProfile() {
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     return profile;
+}
+
+QByteArray BrowserEngineSwitches(QByteArray switches) {
+    for (const char* chosen : {"--process-per-", "--single-process", "--renderer-process-limit",
+                               "--site-per-process", "--disable-site-isolation"}) {
+        if (switches.contains(chosen)) {
+            return switches;
+        }
+    }
+    // The engine keeps one --disable-features switch only, so a list the user gave takes ours in.
+    constexpr QByteArrayView kDisable = "--disable-features=";
+    constexpr QByteArrayView kSpare = "SpareRendererForSitePerProcess";
+    if (const qsizetype at = switches.indexOf(kDisable); at >= 0) {
+        switches.insert(at + kDisable.size(), kSpare.toByteArray() + ',');
+    } else {
+        switches.append(" ").append(kDisable).append(kSpare);
+    }
+    return switches.append(" --site-per-process --process-per-site").trimmed();
 }
 
 void ReleaseBrowserProfile() {

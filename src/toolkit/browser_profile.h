@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWebEngineProfile;
@@ -25,5 +26,15 @@ QWebEngineProfile* BrowserProfile();
 // Deletes the profile, writing what it holds to disk. Only once every browser is gone; the next
 // BrowserProfile() makes a fresh one on the same folders.
 void ReleaseBrowserProfile();
+
+// The browser engine's switches: the user's (from QTWEBENGINE_CHROMIUM_FLAGS) with the program's
+// process model added. Every site gets processes of its own, and all pages of one site share one
+// renderer process, whatever browser of the program shows them: a route page on the host of a
+// page already open (the small browser's, the music window's, a route the test window tried)
+// starts at once in that page's warm process instead of waiting for a new one, while no page ever
+// shares a process with a page of another site. The engine's spare renderer, an idle process kept
+// ready for the next new site, is left out: it would hold as much memory as a page for as long as
+// the program runs. A process model the user chose is kept as it is.
+QByteArray BrowserEngineSwitches(QByteArray switches);
 
 }  // namespace lumaru
