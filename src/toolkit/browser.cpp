@@ -1,5 +1,6 @@
 #include "toolkit/browser.h"
 
+#include <QQuickWidget>
 #include <QShowEvent>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
@@ -25,7 +26,14 @@ private:
     Browser* browser_;
 };
 
-Browser::Browser(QWidget* parent) : QWebEngineView(parent) {}
+Browser::Browser(QWidget* parent) : QWebEngineView(parent) {
+    // The engine shows a page through a Qt Quick widget, drawn with OpenGL on a desktop that has
+    // it. Qt makes a window a GL window at its first show only if such a child is there already,
+    // and otherwise rebuilds the shown window, a visible flash, when the first page's view
+    // arrives. Pages are made on first use, after the window shows, so a hidden Quick widget that
+    // never draws stands in from the start; where the engine draws without GL, neither does it.
+    (new QQuickWidget(this))->hide();
+}
 
 void Browser::showEvent(QShowEvent* event) {
     // The page, and with the first page the browser engine itself, is made on first use: a
