@@ -123,7 +123,9 @@ void ScrapeCategory(std::string_view siteBase, std::string_view label, std::stri
                 break;  // stopped, or the list is gone
             }
             const std::string detailAddress = std::string(siteBase) + film.detailLink;
-            list.SetCell(row, 0, std::to_string(list.RowCount(stop)));
+            // This run alone inserts rows into the list it cleared, so the count just after the
+            // insertion is the new row's index plus one, with no trip to the list to ask.
+            list.SetCell(row, 0, std::to_string(row + 1));
             list.SetCell(row, 1, std::string(label));
             list.SetCell(row, 2, detailAddress);
             list.SetCell(row, 3, film.title);
