@@ -52,16 +52,9 @@ void ClickInto(Browser* browser) {
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
 }
 
-// Runs a script in the page and waits for its result.
+// Runs a script in the page and waits for its result (an invalid value when none came).
 QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    WaitUntil([&] { return done; }, 10s);
-    return result;
+    return EvaluateScript(page, script).value_or(QVariant());
 }
 
 // Waits until the page shows the document at `url`, fully loaded.

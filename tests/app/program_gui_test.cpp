@@ -57,7 +57,10 @@ TEST_F(ProgramTest, ANewVersionEndsTheProgramWithoutItsEventLoop) {
     configPage_ = ConfigPage("[edition3]=3.01[/edition3][editionn3]=3.00[/editionn3]");
     desktop_->answers = {kAnswerNo, kAnswerNo};
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    // The loop never runs, so the timer outlives the test: it goes with this scope, or a later
+    // test's events would fire it into this finished frame.
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&] { loopRan = true; });
     EXPECT_EQ(ProgramStart(), 0);
     EXPECT_FALSE(loopRan);
     EXPECT_EQ(Program::Instance().OpenWindowCount(), 0);

@@ -45,7 +45,10 @@ TEST_P(UpdateFlowTest, DifferentVersionsOfferTheUpdateAndEndTheProgram) {
         c.download + "[/downloadURL]");
     desktop_->answers.assign(c.answers.begin(), c.answers.end());
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    // The loop never runs, so the timer outlives the test: it goes with this scope, or a later
+    // test's events would fire it into this finished frame.
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&] { loopRan = true; });
     EXPECT_EQ(ProgramStart(), 0);
     EXPECT_FALSE(loopRan);
     ASSERT_GE(desktop_->messages.size(), 1u);

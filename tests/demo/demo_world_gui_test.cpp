@@ -84,15 +84,12 @@ TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
     QWebEnginePage* page = main->MainBrowser()->BrowserPage();
     double played = 0;
     const auto playing = [&] {
-        bool answered = false;
-        page->runJavaScript(
-            "(function () { var v = document.querySelector('video');"
-            "  return v && !v.paused ? v.currentTime : 0; })()",
-            [&](const QVariant& value) {
-                played = value.toDouble();
-                answered = true;
-            });
-        test::WaitUntil([&] { return answered; }, 5s);
+        played = test::EvaluateScript(page,
+                                      "(function () { var v = document.querySelector('video');"
+                                      "  return v && !v.paused ? v.currentTime : 0; })()",
+                                      5s)
+                     .value_or(0)
+                     .toDouble();
         return played > 0.5;
     };
     EXPECT_TRUE(test::WaitUntil(playing, 20s)) << played;

@@ -1,6 +1,8 @@
 #include "gui_test_support.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
+#include <memory>
 
 #include "common/shared_state.h"
 #include "loopback_http_server.h"
@@ -29,6 +31,14 @@ Endpoints LoopbackEndpoints(const LoopbackHttpServer& server) {
     endpoints.liveSite = server.Url("/live");
     endpoints.roomPlayer = server.Url("/livestatic/s/{room}/{room}/yycomscene.swf");
     return endpoints;
+}
+
+std::optional<QVariant> EvaluateScript(QWebEnginePage* page, const QString& script,
+                                       std::chrono::milliseconds timeout) {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+    WaitUntil([&] { return answer->has_value(); }, timeout);
+    return *answer;
 }
 
 void CloseAllWindowsAndReset() {

@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/endpoints.h"
+
+class QWebEnginePage;
 
 namespace lumaru::test {
 
@@ -17,6 +21,13 @@ Endpoints LoopbackEndpoints(const LoopbackHttpServer& server);
 // Waits, handling events, until the condition holds or the time runs out.
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Runs a script in the page and waits for its result; nothing when no answer came in time. The
+// engine may answer after the wait has given up (on a loaded machine, or from a page navigating
+// away): the late answer lands in memory its callback owns, never in a caller's finished frame.
+std::optional<QVariant> EvaluateScript(
+    QWebEnginePage* page, const QString& script,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Destroys every window still open and puts the program, its shared state and its endpoints back
 // as a fresh process has them.
