@@ -352,6 +352,13 @@ TransferOutcome CurlTransfer::Classify(bool stopped) const {
     return TransferOutcome::kNoResponse;
 }
 
+std::optional<std::chrono::steady_clock::time_point> CurlTransfer::FinalHeadArrival() const {
+    if (!headersComplete_ || statusCode_ < 200 || RedirectWillBeFollowed()) {
+        return std::nullopt;
+    }
+    return headCompletedAt_;
+}
+
 bool CurlTransfer::RedirectWillBeFollowed() const {
     const bool redirectStatus = statusCode_ == 301 || statusCode_ == 302 || statusCode_ == 303 ||
                                 statusCode_ == 307 || statusCode_ == 308;
@@ -396,6 +403,7 @@ std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
         transfer.headers_.append(line);
         if (line == "\r\n" || line == "\n") {
             transfer.headersComplete_ = true;
+            transfer.headCompletedAt_ = transfer.lastActivity_;
             transfer.statusCode_ = StatusCode(transfer.headers_);
             curl_off_t length = -1;
             curl_easy_getinfo(transfer.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -104,6 +105,9 @@ public:
     // The raw header block of the final response: status line, header lines and the blank
     // line, each with its line end, as received. Empty when no response arrived.
     const std::string& ResponseHeaders() const { return headers_; }
+    // When the final response's head (through its blank line) had arrived; empty when none
+    // did. An interim response, or a redirect that is followed, is no final response.
+    std::optional<std::chrono::steady_clock::time_point> FinalHeadArrival() const;
     CURLcode Code() const { return code_; }
 
 private:
@@ -127,6 +131,7 @@ private:
     std::string body_;
     std::string headers_;
     bool headersComplete_ = false;
+    std::chrono::steady_clock::time_point headCompletedAt_;
     long statusCode_ = 0;
     bool bodyTooLarge_ = false;
     std::size_t headersSeen_ = 0;

@@ -79,6 +79,7 @@ FetchPageTarget TargetOfAddress(std::string_view address) {
 }
 
 std::string FetchPage(std::string_view address, const FetchPageArgs& args) {
+    const auto start = std::chrono::steady_clock::now();
     if (args.stop.stop_requested()) {
         return {};
     }
@@ -136,6 +137,13 @@ std::string FetchPage(std::string_view address, const FetchPageArgs& args) {
     }
     if (args.returnedCookies != nullptr) {
         *args.returnedCookies = std::move(freshCookies);
+    }
+    if (args.headTime != nullptr) {
+        const auto arrival = transfer.FinalHeadArrival();
+        *args.headTime =
+            arrival ? std::optional(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(*arrival - start))
+                    : std::nullopt;
     }
     // Without a response there is no page, whatever a redirect on the way carried; nor is a
     // body past the cap.

@@ -53,6 +53,10 @@ struct FetchPageArgs {
     std::string* headers = nullptr;
     // Out: the raw headers of the final response (empty when none arrived).
     std::string* returnedHeaders = nullptr;
+    // Out: the time from the call's start until the final response's head had arrived whole,
+    // redirects followed on the way included; nullopt when no final head arrived (a body that
+    // broke off or grew past the cap still had its head). Written whenever returnedHeaders is.
+    std::optional<std::chrono::milliseconds>* headTime = nullptr;
     // true: redirects are not followed.
     bool noRedirect = false;
     // In/out: request body as bytes; filled from postData when empty and the method sends one.

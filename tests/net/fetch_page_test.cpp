@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -283,6 +284,81 @@ TEST(FetchPage, StopRequestEndsAHangingTransferPromptly) {
     ASSERT_EQ(fetch.wait_for(milliseconds(2000)), std::future_status::ready);
     EXPECT_EQ(fetch.get(), "");
     EXPECT_LT(steady_clock::now() - start, milliseconds(500));
+}
+
+TEST(FetchPage, HeadTimeRunsFromTheCallToTheFinalHead) {
+    constexpr milliseconds kDelay(300);
+    constexpr milliseconds kDeadline(1500);
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.Port();
+    }
+    LoopbackHttpServer server([&](const Request& request) {
+        if (request.target == "/late") {
+            return Reply::Ok("late").Delay(kDelay);
+        }
+        if (request.target == "/missing") {
+            return Reply::Make("404 Not Found", {}, "gone").Delay(kDelay);
+        }
+        if (request.target == "/redirect") {
+            return Reply::Make("302 Found", {{"Location", "/late"}}, "moved");
+        }
+        if (request.target == "/big") {
+            return Reply::Ok(std::string(4096, 'b')).Delay(kDelay);
+        }
+        if (request.target == "/trickle") {
+            // The head comes after the delay, the body never completes before the deadline.
+            return Reply::Ok(std::string(100, 't')).Delay(kDelay).Trickle(milliseconds(100));
+        }
+        return Reply::Hang();
+    });
+    struct Case {
+        std::string address;
+        std::size_t cap;
+        bool headArrives;
+        bool bodyHoldsTheCall;  // the call lasts to its deadline, long after the head
+    };
+    const Case cases[] = {
+        {server.Url("/late"), kDefaultBodyCap, true, false},
+        {server.Url("/missing"), kDefaultBodyCap, true, false},
+        // The redirect's own head came at once; the time is the final one's.
+        {server.Url("/redirect"), kDefaultBodyCap, true, false},
+        {server.Url("/big"), 100, true, false},
+        {server.Url("/trickle"), kDefaultBodyCap, true, true},
+        {server.Url("/hang"), kDefaultBodyCap, false, false},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", kDefaultBodyCap, false, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<milliseconds> headTime = milliseconds(-7);
+        const auto start = steady_clock::now();
+        FetchPage(c.address, {.headTime = &headTime, .deadline = kDeadline, .maxBodyBytes = c.cap});
+        const auto took = steady_clock::now() - start;
+        if (!c.headArrives) {
+            EXPECT_EQ(headTime, std::nullopt) << c.address;
+            continue;
+        }
+        ASSERT_TRUE(headTime.has_value()) << c.address;
+        EXPECT_GE(*headTime, kDelay) << c.address;
+        EXPECT_LE(*headTime, took) << c.address;
+        if (c.bodyHoldsTheCall) {
+            EXPECT_GE(took, kDeadline) << c.address;
+            EXPECT_LT(*headTime, kDeadline - milliseconds(500)) << c.address;
+        }
+    }
+}
+
+TEST(FetchPage, StoppedCallLeavesTheHeadTimeAlone) {
+    LoopbackHttpServer server([](const Request&) { return Reply::Hang(); });
+    std::stop_source stop;
+    std::optional<milliseconds> headTime = milliseconds(-7);
+    auto fetch = std::async(std::launch::async, [&] {
+        return FetchPage(server.Url("/"), {.headTime = &headTime, .stop = stop.get_token()});
+    });
+    ASSERT_TRUE(server.WaitForRequests(1, milliseconds(5000)));
+    stop.request_stop();
+    fetch.get();
+    EXPECT_EQ(headTime, milliseconds(-7));
 }
 
 TEST(FetchPage, ProxyGetsTheWholeAddressOrATunnel) {
