@@ -1,6 +1,7 @@
 // One libFuzzer target per parser of outside data, chosen at build time by LUMARU_FUZZ_TARGET:
 // each turns fuzzed bytes into the empty or partial result its callers expect, never a crash
 // or a read outside the input. Round trips are checked where they must hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 
 #include "catalogue/category_pages.h"
 #include "config/remote_config.h"
+#include "filter/filter_line.h"
+#include "filter/host_filter_builder.h"
+#include "filter/host_of_url.h"
 #include "live/live_category.h"
 #include "net/cookies.h"
 #include "net/fetch_page.h"
@@ -129,6 +133,53 @@ FUZZ_TARGET FuzzSearchPages(std::string_view input) {
 
 FUZZ_TARGET FuzzSkinFile(std::string_view input) {
     ParseSkinFile(input);
+}
+
+FUZZ_TARGET FuzzFilterList(std::string_view input) {
+    HostFilterBuilder builder;
+    FilterListStats stats;
+    builder.AddFilterList(input, &stats);
+    builder.AddHostLines(input);
+    const HostFilter filter = std::move(builder).Build();
+    // Every line is counted once, whatever its kind.
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) +
+        (!input.empty() && input.back() != '\n');
+    Check(stats.lines() == lines);
+    // With nothing to take a block back, every block read is matched.
+    const bool onlyBlocks = input.find("@@") == std::string_view::npos &&
+                            input.find("badfilter") == std::string_view::npos &&
+                            input.find("!#") == std::string_view::npos;
+    // Hosts taken from the input: the rules' own, each line as a whole, and out of an address.
+    // Letter case and one trailing dot never change a verdict.
+    std::size_t looked = 0;
+    for (std::string_view rest = input; !rest.empty() && looked < 16; ++looked) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
+        line = line.substr(0, line.find_last_not_of(" \t\r") + 1);
+        const FilterLine read = ReadFilterLine(line);
+        const bool blocks =
+            read.kind == FilterLine::Kind::kBlock || read.kind == FilterLine::Kind::kPlainHost;
+        if (onlyBlocks && blocks) {
+            Check(filter.Blocks(read.host));
+        }
+        const std::string_view fromUrl = HostOfUrl(line);
+        Check(fromUrl.empty() || (fromUrl.data() >= line.data() &&
+                                  fromUrl.data() + fromUrl.size() <= line.data() + line.size()));
+        for (const std::string_view host : {read.host, line, fromUrl}) {
+            const HostFilter::Verdict verdict = filter.Match(host);
+            std::string upper(host);
+            for (char& c : upper) {
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+            Check(filter.Match(upper) == verdict);
+            if (!host.ends_with('.')) {
+                Check(filter.Match(std::string(host) + ".") == verdict);
+            }
+        }
+    }
 }
 
 }  // namespace

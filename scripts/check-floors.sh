@@ -11,7 +11,8 @@ floors=(
     "config playback skin"     # remote configuration, routes and play, skins and the loader
     "toolkit"                  # the window toolkit
     "common"                   # Qt-free shared state, worker threads, endpoints
-    "net"                      # the page fetchers, cookies, page charsets
+    "net filter"               # the page fetchers, cookies, page charsets; the ad and malware host
+                               # filter
     "regex"                    # the regular-expression object
     "text"                     # GBK text, conversions and searches
     "assets"                   # pictures and icons (no code)

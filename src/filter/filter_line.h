@@ -1,0 +1,46 @@
+#pragma once
+
+// Reading one line of an ad-block filter list (Adblock Plus and uBlock Origin syntax) for the only
+// rules a host filter can keep, those about a whole host: "||host^", "@@||host^" and a line that
+// is only a host name. Every other line is told apart by kind, so a list can be accounted for.
+
+#include <cstdint>
+#include <string_view>
+
+namespace lumaru {
+
+struct FilterLine {
+    enum class Kind : std::uint8_t {
+        kBlank,
+        kComment,        // "! ...", "[Adblock Plus 2.0]", "# ..." and "!#" directives
+        kBlock,          // "||host^", optionally with whole-host options
+        kException,      // "@@||host^", likewise
+        kPlainHost,      // only a host name (two labels or more) or an IPv4 address
+        kBadfilter,      // "||host^$badfilter": cancels the same rule without "badfilter"
+        kWithOptions,    // "||host^" with an option that narrows or changes what it does
+        kPathOrPattern,  // paths, wildcards, regular expressions, substrings, URL anchors
+        kCosmetic,       // element hiding, scriptlets, HTML filtering
+        kOther,          // non-ASCII hosts and patterns, overlong hosts
+    };
+
+    // Options that still leave a rule about its whole host; "$badfilter" compares them, since it
+    // cancels only a rule with the very same ones.
+    static constexpr std::uint8_t kThirdParty = 1;  // "third-party", "3p"
+    static constexpr std::uint8_t kDocument = 2;    // "document", "doc"
+    static constexpr std::uint8_t kAll = 4;         // "all"
+    static constexpr std::uint8_t kImportant = 8;   // "important": wins over exceptions
+
+    Kind kind = Kind::kOther;
+    // For kBlock, kException, kPlainHost and kBadfilter: the host as written, letter case kept.
+    std::string_view host;
+    // For kBlock, kException and kBadfilter: the options above that the rule carries.
+    std::uint8_t options = 0;
+    // For kBadfilter: whether the cancelled rule is an exception.
+    bool exception = false;
+};
+
+// Reads one line, given without its line break and surrounding blanks. Linear in the line's
+// length; reads nothing outside it.
+FilterLine ReadFilterLine(std::string_view line) noexcept;
+
+}  // namespace lumaru
