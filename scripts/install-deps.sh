@@ -10,6 +10,9 @@ packages=(
     qt6-base-dev qt6-webengine-dev libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libpcre2-dev
     fonts-noto-cjk xvfb xauth
+    # The ad and malware filter lists the program ships; installed without its recommended
+    # browser (--no-install-recommends below), since only its list files are read at build time.
+    webext-ublock-origin-chromium
 )
 if [[ $mode == test ]]; then
     packages+=(

@@ -25,6 +25,7 @@
 #include "toolkit/browser_profile.h"
 #include "toolkit/desktop.h"
 #include "toolkit/layout.h"
+#include "toolkit/user_folders.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints(static_cast<std::uint16_t>(port)));
     if (argc > 2) {
         lumaru::SetBrowserStorageRoot(QString::fromLocal8Bit(argv[2]));
+        lumaru::SetUserFoldersRoot(QString::fromLocal8Bit(argv[2]));
     }
     lumaru::SetDesktop(std::make_unique<AnsweringDesktop>());
     lumaru::bench::ShownReporter reporter(

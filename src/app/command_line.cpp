@@ -2,9 +2,14 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
+
+#include "common/endpoints.h"
 
 namespace lumaru {
 namespace {
@@ -23,9 +28,48 @@ void Print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// The configuration page a --config argument names, or nothing with the reason in `error`: an
+// http or https address with a host, as given, or a readable local file, by its absolute path.
+std::optional<std::string> ConfigAddress(const QString& argument, QString* error) {
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    QString path = argument;
+    if (const QRegularExpressionMatch match = scheme.match(argument); match.hasMatch()) {
+        const QString name = match.captured(1).toLower();
+        const QUrl url(argument);
+        if (name == QLatin1String("http") || name == QLatin1String("https")) {
+            if (!url.isValid() || url.host().isEmpty()) {
+                *error = QStringLiteral("'%1' is not a web address.").arg(argument);
+                return std::nullopt;
+            }
+            return url.toEncoded().toStdString();
+        }
+        if (name != QLatin1String("file") || !url.isValid() || !url.isLocalFile()) {
+            *error = QStringLiteral("'%1' is neither an http or https address nor a local file.")
+                         .arg(argument);
+            return std::nullopt;
+        }
+        path = url.toLocalFile();
+    }
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isReadable()) {
+        *error = QStringLiteral("cannot read the configuration page '%1'.").arg(argument);
+        return std::nullopt;
+    }
+    return "file://" + file.absoluteFilePath().toStdString();
+}
+
 }  // namespace
 
-std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& program) {
+void ApplyStartOptions(const StartOptions& options) {
+    if (!options.configAddress.empty()) {
+        Endpoints endpoints = CurrentEndpoints();
+        endpoints.remoteConfig = options.configAddress;
+        SetEndpoints(endpoints);
+    }
+}
+
+std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& program,
+                                     StartOptions* options) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -40,8 +84,14 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& 
                                   QStringLiteral("Shows these options and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the version and ends."));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Reads the configuration page at ADDRESS instead of the maker's: an http or "
+                       "https address, or a page of your own in a local file."),
+        QStringLiteral("ADDRESS"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(config);
     for (const char* option : kQtValueOptions) {
         QCommandLineOption qtOption(QString::fromLatin1(option), QString(),
                                     QStringLiteral("value"));
@@ -77,6 +127,18 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& 
     if (!parser.positionalArguments().isEmpty()) {
         return fail(QStringLiteral("unexpected argument '%1'.")
                         .arg(parser.positionalArguments().constFirst()));
+    }
+    StartOptions start;
+    if (parser.isSet(config)) {
+        QString error;
+        const std::optional<std::string> address = ConfigAddress(parser.value(config), &error);
+        if (!address) {
+            return fail(error);
+        }
+        start.configAddress = *address;
+    }
+    if (options) {
+        *options = std::move(start);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace lumaru {
 
@@ -10,11 +11,24 @@ struct ProgramInfo {
     const char* description;  // one paragraph for --help
 };
 
+// What the command line asks of a start.
+struct StartOptions {
+    // --config ADDRESS: the configuration page to read instead of the compiled one, as an http or
+    // https address, or "file://" followed by a local page's absolute path. Empty: the compiled.
+    std::string configAddress;
+};
+
+// Puts the options into effect: the endpoints' configuration page. Call it once the program's
+// endpoints are set and before the main window loads.
+void ApplyStartOptions(const StartOptions& options);
+
 // Reads the command line before the application object exists, so that --help, --version and a
 // mistyped option need no display and open no window. Qt's own window-system options (-platform,
 // -style, -display and the like) pass through to the application object.
 // Returns the exit code once it has printed what was asked for (0 for --help and --version, 2 for
-// an unknown option or a stray argument), or nothing when the program should start.
-std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& program);
+// an unknown option, a stray argument or a configuration address that is neither a web address
+// nor a readable file), or nothing when the program should start with `options`.
+std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& program,
+                                     StartOptions* options = nullptr);
 
 }  // namespace lumaru

@@ -9,12 +9,15 @@ int main(int argc, char* argv[]) {
         "Lumaru 影视: a video portal. Paste a video page's address, pick a parse route and press "
         "\"播放\".\nSwitches for the browser engine go into the environment variable "
         "QTWEBENGINE_CHROMIUM_FLAGS."};
-    if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info)) {
+    lumaru::StartOptions options;
+    if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info, &options)) {
         return *exitCode;
     }
     QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.Lumaru"));
     QApplication application(argc, argv);
-    // The browser profile lives under this name in the user's data and cache directories.
+    // The browser profile and the program's kept files live under this name in the user's data,
+    // configuration and cache folders.
     QApplication::setApplicationName(QStringLiteral("lumaru"));
+    lumaru::ApplyStartOptions(options);
     return lumaru::ProgramStart();
 }

@@ -19,7 +19,7 @@ const Endpoints& DefaultEndpoints() {
         .siteSearchHosts = {"http://so.iqiyi.com", "http://v.qq.com", "http://so.mgtv.com",
                             "http://so.le.com", "http://www.soku.com"},
         .liveSite = "http://www.yy.com",
-        .roomPlayer = "http://weblbs.yystatic.com/s/{room}/{room}/yycomscene.swf",
+        .roomPlayer = "{liveSite}/{room}/{room}",
     };
     return defaults;
 }

@@ -6,7 +6,9 @@
 namespace lumaru {
 
 // Every outside address the program talks to, in one place. The product uses the compiled
-// defaults; tests and the demo build hand in a table pointing at loopback servers.
+// defaults; tests and the demo build hand in a table pointing at loopback servers. The
+// configuration page read at start may move most of them (its address keys), and --config names
+// another configuration page.
 struct Endpoints {
     std::string remoteConfig;  // the maker's blog post with routes, captions and the notice
     std::string radio;         // the online radio's home page
@@ -36,13 +38,19 @@ struct Endpoints {
     // The live platform's web site, scheme and host without a trailing slash; category paths
     // follow it.
     std::string liveSite;
-    // The room player: every "{room}" in it stands for the room number, as typed.
+    // The room player: every "{room}" in it stands for the room number, as typed, and a
+    // "{liveSite}" for the live site. By default the live site's own page of the room.
     std::string roomPlayer;
+
+    bool operator==(const Endpoints&) const = default;
 };
 
 const Endpoints& DefaultEndpoints();
 
-// The table in use. Set once before the first window opens; read-only afterwards.
+// The table in use. It is written on the GUI thread only while the program starts: the compiled
+// or handed-in table, then --config, then the configuration page's addresses, all before the main
+// window shows and before any worker thread starts; read-only afterwards. A worker therefore
+// reads it without a lock: starting its thread orders every write before the worker's reads.
 const Endpoints& CurrentEndpoints();
 void SetEndpoints(const Endpoints& endpoints);
 

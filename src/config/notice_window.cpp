@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "common/endpoints.h"
-#include "config/remote_config.h"
+#include "config/start_config.h"
 #include "net/url_parts.h"
 #include "toolkit/desktop.h"
 #include "toolkit/gbk_text.h"
@@ -40,7 +40,7 @@ NoticeWindow::NoticeWindow() {
 
 void NoticeWindow::Created() {
     SetMainWindowVisible(false);
-    const RemoteConfig config = ReadRemoteConfig();
+    const RemoteConfig config = ReadStartConfiguration();
     Control<QPlainTextEdit>(this, "编辑框1")->setPlainText(FromGbk(config.explain));
     if (!CurrentDesktop().InternetConnected()) {
         return;  // stays open with the notice until the user closes it

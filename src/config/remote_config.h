@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/shared_state.h"
+#include "config/page_addresses.h"
 
 namespace lumaru {
 
@@ -18,7 +21,18 @@ struct RemoteConfig {
     std::string editionn3;
     std::string downloadUrl;  // for this run's update question only
     std::string explain;      // the notice text
+    PageAddresses addresses;  // the optional keys that move outside addresses
 };
+
+// Every value of the page with its key, in the order the page is read: the nine routes, the
+// links, caption, small browser, versions, download address and notice, then the address keys.
+inline constexpr std::size_t kRemoteConfigEntryCount = 17 + kPageAddressCount;
+using RemoteConfigEntries =
+    std::array<std::pair<std::string_view, std::string*>, kRemoteConfigEntryCount>;
+RemoteConfigEntries Entries(RemoteConfig& config);
+
+// True when the page gave at least one route: a page worth keeping.
+bool HasRoute(const RemoteConfig& config);
 
 // Reads the values out of the page body (UTF-8, up to its first zero byte). Each entry is
 // "[key]=value[/key]" inside the article markers; a key that is missing gives empty text.
@@ -27,9 +41,10 @@ RemoteConfig ParseRemoteConfig(std::string_view body);
 // Replaces the remote values of the shared state with those of the page.
 void StoreRemoteConfig(const RemoteConfig& config, SharedState& state);
 
-// Fetches the configured page (bounded in time; an unreachable page reads as empty), stores its
-// values and hands back the whole set.
-RemoteConfig ReadRemoteConfig();
-
+// The configuration page at `address`, parsed: an http or https page, fetched within 8 s in all
+// however slowly its server sends, or a page of the user's own at a "file://" address followed by
+// its absolute path as it stands, read with the same size cap. An unreachable or unreadable page
+// reads as empty.
+RemoteConfig FetchRemoteConfig(std::string_view address);
 
 }  // namespace lumaru

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "demo/html_text.h"
 #include "live/live_category.h"
@@ -10,7 +11,6 @@ namespace lumaru::demo {
 namespace {
 
 constexpr std::string_view kLivePrefix = "/live";
-constexpr std::string_view kPlayerPrefix = "/livestatic/s/";
 
 // What the demo's anchors are streaming; each category's rooms take four of these in turn.
 constexpr std::array<const char*, 8> kShows = {
@@ -28,8 +28,7 @@ std::string RoomNumber(std::size_t category, int room) {
 // linked title. `title` empty leaves the title link without its attribute.
 std::string RoomEntry(const std::string& base, const std::string& number, const std::string& title,
                       const std::string& anchor) {
-    const std::string room =
-        base + std::string(kPlayerPrefix) + number + "/" + number + "/yycomscene.swf";
+    const std::string room = base + std::string(kLivePrefix) + "/" + number + "/" + number;
     std::string entry = "<li class=\"video-item\" data-sid=\"" + number + "\" data-ssid=\"" +
                         number + "\" data-type=\"live\">\n";
     entry += "  <a class=\"video-cover\" href=\"" + room + "\">&#9654;</a>\n";
@@ -67,18 +66,21 @@ HttpReply Html(std::string body, int status = 200) {
     return reply;
 }
 
-// "/livestatic/s/<room>/<room>/yycomscene.swf": a page naming the room it was asked for, where
-// the real host serves its Flash room player.
-HttpReply PlayerPage(const HttpRequest& request) {
-    std::string_view rest = request.path;
-    rest.remove_prefix(kPlayerPrefix.size());
-    const std::string room = PercentDecode(rest.substr(0, rest.find('/')));
+// "/live/<room>/<room>": the live site's own page of a room, naming the room it was asked for;
+// nothing when the path is not a room page (the two numbers differ, or there are more parts).
+std::optional<HttpReply> RoomPage(std::string_view path) {
+    path.remove_prefix(kLivePrefix.size() + 1);
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || path.substr(0, slash) != path.substr(slash + 1)) {
+        return std::nullopt;
+    }
+    const std::string room = PercentDecode(path.substr(0, slash));
     const std::string title = "YY直播间 " + room;
     return Html(StyledPage(
         title, "<h1>YY直播间</h1><div class=\"label\">房间号：</div><div class=\"big\">" +
                    (room.empty() ? std::string("（空）") : HtmlEscape(room)) +
                    "</div><div class=\"player\">&#9654;</div><div class=\"note\">演示版的直播间"
-                   "页面：真实版本在这里打开直播平台的房间播放器。</div>"));
+                   "页面：真实版本在这里打开直播平台的房间页面。</div>"));
 }
 
 }  // namespace
@@ -95,9 +97,11 @@ void AddLivePages(PageTable& pages, const std::string& base) {
                 return Html(page);
             }
         }
+        if (std::optional<HttpReply> room = RoomPage(request.path)) {
+            return *room;
+        }
         return Html(StyledPage("没有这个分类", "<h1>直播站没有这个分类</h1>"), 404);
     });
-    pages.Add(std::string(kPlayerPrefix), PlayerPage);
 }
 
 }  // namespace lumaru::demo

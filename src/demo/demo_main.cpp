@@ -15,12 +15,17 @@ int main(int argc, char* argv[]) {
         "The Lumaru demo: the program with every outside address on the demo server at "
         "127.0.0.1:17878 (lumaru-demo-server), which must be running.\n"
         "lumaru-demo-launcher starts the server for as long as the demo runs."};
-    if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info)) {
+    lumaru::StartOptions options;
+    if (const auto exitCode = lumaru::HandleCommandLine(argc, argv, info, &options)) {
         return *exitCode;
     }
     QApplication::setDesktopFileName(QStringLiteral("cn.lumaru.LumaruDemo"));
     QApplication application(argc, argv);
+    // The demo's kept files (its last good configuration among them) live under a name of their
+    // own, across runs, never in the real program's folders.
+    QApplication::setApplicationName(QStringLiteral("lumaru-demo"));
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints());
+    lumaru::ApplyStartOptions(options);
     // The demo's browsers keep their cookies and cache for this run only, never in the user's
     // own profile.
     const QTemporaryDir storage;

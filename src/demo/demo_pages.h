@@ -31,10 +31,16 @@ private:
 // address again does not open another one.
 inline constexpr const char* kPopupMarker = "lumaru-popup";
 
+// How the demo world answers for its configuration page: the sample page, no page at all (the
+// maker's page down or moved), or a page whose article is empty.
+enum class DemoConfigPage { kServed, kMissing, kEmptyArticle };
+
 // What a run of the demo world may set: how long the resource-listing site takes over each page,
-// so that a catalogue filling row by row can be watched.
+// so that a catalogue filling row by row can be watched, and whether the configuration page is
+// there, so that a start on the kept configuration can be seen.
 struct DemoOptions {
     std::chrono::milliseconds cataloguePageDelay{150};
+    DemoConfigPage configPage = DemoConfigPage::kServed;
 };
 
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):

@@ -1,7 +1,9 @@
 // lumaru-demo-server: serves the demo world on 127.0.0.1:17878 until it is interrupted or
 // terminated.
-//   lumaru-demo-server [--page-delay-ms N]   the resource-listing site's time per page
-//                                            (default 150)
+//   lumaru-demo-server [--page-delay-ms N] [--no-config | --empty-config]
+//     --page-delay-ms N   the resource-listing site's time per page (default 150)
+//     --no-config         no configuration page (404), as when the maker's page is down
+//     --empty-config      a configuration page whose article is empty
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -15,13 +17,23 @@ int main(int argc, char** argv) {
     lumaru::demo::DemoOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--no-config") {
+            options.configPage = lumaru::demo::DemoConfigPage::kMissing;
+            continue;
+        }
+        if (argument == "--empty-config") {
+            options.configPage = lumaru::demo::DemoConfigPage::kEmptyArticle;
+            continue;
+        }
         int milliseconds = -1;
         if (argument == "--page-delay-ms" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             std::from_chars(value.data(), value.data() + value.size(), milliseconds);
         }
         if (milliseconds < 0 || milliseconds > 60000) {
-            std::fprintf(stderr, "usage: lumaru-demo-server [--page-delay-ms 0..60000]\n");
+            std::fprintf(stderr,
+                         "usage: lumaru-demo-server [--page-delay-ms 0..60000] "
+                         "[--no-config | --empty-config]\n");
             return 2;
         }
         options.cataloguePageDelay = std::chrono::milliseconds(milliseconds);

@@ -26,7 +26,7 @@ Endpoints DemoEndpoints(std::uint16_t port) {
                             base + "/sitesearch/mgtv", base + "/sitesearch/le",
                             base + "/sitesearch/soku"},
         .liveSite = base + "/live",
-        .roomPlayer = base + "/livestatic/s/{room}/{room}/yycomscene.swf",
+        .roomPlayer = "{liveSite}/{room}/{room}",
     };
 }
 

@@ -3,7 +3,6 @@
 #include "net/fetch_page_http.h"
 #include "regex/regex_object.h"
 #include "text/text_encodings.h"
-#include "text/text_search.h"
 
 namespace lumaru {
 
@@ -42,7 +41,23 @@ void ScrapeLiveCategory(std::string_view path, ListSink& list, std::stop_token s
 }
 
 std::string RoomPlayerAddress(std::string_view room, const Endpoints& endpoints) {
-    return ReplaceAll(endpoints.roomPlayer, "{room}", room);
+    // One pass over the template, so that a room number typed as "{liveSite}" stays as typed.
+    constexpr std::string_view kRoom = "{room}";
+    constexpr std::string_view kLiveSite = "{liveSite}";
+    const std::string_view player = endpoints.roomPlayer;
+    std::string address;
+    for (std::size_t at = 0; at < player.size();) {
+        if (player.substr(at).starts_with(kRoom)) {
+            address.append(room);
+            at += kRoom.size();
+        } else if (player.substr(at).starts_with(kLiveSite)) {
+            address.append(endpoints.liveSite);
+            at += kLiveSite.size();
+        } else {
+            address.push_back(player[at++]);
+        }
+    }
+    return address;
 }
 
 }  // namespace lumaru

@@ -70,7 +70,7 @@ std::vector<LiveRoomRow> ParseLiveRooms(std::string_view page);
 void ScrapeLiveCategory(std::string_view path, ListSink& list, std::stop_token stop);
 
 // The room player's address for a room number as typed: every "{room}" of the endpoints'
-// player template becomes the number, unchanged (GBK).
+// player template becomes the number, unchanged (GBK), and "{liveSite}" the live site.
 std::string RoomPlayerAddress(std::string_view room,
                               const Endpoints& endpoints = CurrentEndpoints());
 

@@ -48,11 +48,14 @@ TEST(DemoLivePages, TheHomePageHasOneRoomWithoutItsOwnTitle) {
 TEST(DemoLivePages, TheRoomPlayerPageNamesTheRoom) {
     PageTable pages;
     AddLivePages(pages, kBase);
-    const HttpReply room = Get(pages, "/livestatic/s/777/777/yycomscene.swf");
+    const HttpReply room = Get(pages, "/live/777/777");
     EXPECT_EQ(room.status, 200);
     EXPECT_NE(room.body.find("<div class=\"big\">777</div>"), std::string::npos);
-    const HttpReply empty = Get(pages, "/livestatic/s///yycomscene.swf");
+    const HttpReply empty = Get(pages, "/live//");
     EXPECT_NE(empty.body.find("（空）"), std::string::npos);
+    // A category path of two parts is no room.
+    EXPECT_EQ(Get(pages, "/live/game/dnf").status, 200);
+    EXPECT_EQ(Get(pages, "/live/777/778").status, 404);
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST_F(LiveSiteTest, NothingIsWrittenAfterTheStopOrOnceTheListIsGone) {
 
 TEST(RoomPlayerAddress, EveryPlaceholderTakesTheRoomNumberUnchanged) {
     Endpoints endpoints;
+    endpoints.liveSite = "http://live.example";
     endpoints.roomPlayer = "http://static.example/s/{room}/{room}/yycomscene.swf";
     const struct {
         std::string room;
@@ -164,12 +165,20 @@ TEST(RoomPlayerAddress, EveryPlaceholderTakesTheRoomNumberUnchanged) {
         {Gbk("房间"),
          "http://static.example/s/" + Gbk("房间") + "/" + Gbk("房间") + "/yycomscene.swf"},
         {"{room}", "http://static.example/s/{room}/{room}/yycomscene.swf"},
+        {"{liveSite}", "http://static.example/s/{liveSite}/{liveSite}/yycomscene.swf"},
     };
     for (const auto& [room, address] : cases) {
         EXPECT_EQ(RoomPlayerAddress(room, endpoints), address) << room;
     }
-    EXPECT_EQ(RoomPlayerAddress("520", DefaultEndpoints()),
-              "http://weblbs.yystatic.com/s/520/520/yycomscene.swf");
+}
+
+// By default a room plays on the live site's own page of the room, which today's engines play.
+TEST(RoomPlayerAddress, TheDefaultIsTheLiveSitesRoomPage) {
+    EXPECT_EQ(RoomPlayerAddress("520", DefaultEndpoints()), "http://www.yy.com/520/520");
+    Endpoints moved = DefaultEndpoints();
+    moved.liveSite = "https://live.example";
+    EXPECT_EQ(RoomPlayerAddress("777", moved), "https://live.example/777/777");
+    EXPECT_EQ(RoomPlayerAddress("", moved), "https://live.example//");
 }
 
 }  // namespace

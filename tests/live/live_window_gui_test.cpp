@@ -198,19 +198,19 @@ TEST_F(LiveWindowTest, DoubleClickPlaysTheSelectedRoomInTheMainBrowser) {
     const QPoint onRow = rooms_->visualItemRect(room).center();
     QTest::mouseClick(rooms_->viewport(), Qt::LeftButton, {}, onRow);
     QTest::mouseDClick(rooms_->viewport(), Qt::LeftButton, {}, onRow);
-    EXPECT_TRUE(BrowserReaches("/livestatic/s/777/777/yycomscene.swf"));
+    EXPECT_TRUE(BrowserReaches("/live/777/777"));
     EXPECT_TRUE(main_->isVisible());
 }
 
 TEST_F(LiveWindowTest, AnEmptyRoomNumberPlaysTheEmptyPath) {
     // No row selected: the empty list area is double-clicked.
     QTest::mouseDClick(rooms_->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
-    EXPECT_TRUE(BrowserReaches("/livestatic/s///yycomscene.swf"));
+    EXPECT_TRUE(BrowserReaches("/live//"));
 
     main_->MainBrowser()->SetAddress(Url("/elsewhere.html"));
     ASSERT_TRUE(BrowserReaches("/elsewhere.html"));
     Click("按钮17");  // with the edit box empty
-    EXPECT_TRUE(BrowserReaches("/livestatic/s///yycomscene.swf"));
+    EXPECT_TRUE(BrowserReaches("/live//"));
 }
 
 TEST_F(LiveWindowTest, ATypedRoomNumberPlaysWhateverTheListShows) {
@@ -219,7 +219,7 @@ TEST_F(LiveWindowTest, ATypedRoomNumberPlaysWhateverTheListShows) {
     rooms_->setCurrentItem(rooms_->topLevelItem(1));
     Control<QLineEdit>(live_, "编辑框1")->setText(QStringLiteral("888"));
     Click("按钮17");
-    EXPECT_TRUE(BrowserReaches("/livestatic/s/888/888/yycomscene.swf"));
+    EXPECT_TRUE(BrowserReaches("/live/888/888"));
 }
 
 TEST_F(LiveWindowTest, MinimisingGoesToItsOwnTrayIconAndALeftClickBringsItBackCentred) {

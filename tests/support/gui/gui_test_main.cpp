@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "toolkit/browser_profile.h"
+#include "toolkit/user_folders.h"
 
 // Window tests run on the offscreen platform with a real browser engine; as root the engine's
 // sandbox must be off.
@@ -14,12 +15,14 @@ int main(int argc, char* argv[]) {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    // The browsers' profile lives in a folder of this run's own, never in the user's data.
+    // The browsers' profile and the program's kept files live in a folder of this run's own,
+    // never in the user's folders.
     const QTemporaryDir storage;
     if (!storage.isValid()) {
         return 2;
     }
     lumaru::SetBrowserStorageRoot(storage.path());
+    lumaru::SetUserFoldersRoot(storage.path());
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     lumaru::ReleaseBrowserProfile();

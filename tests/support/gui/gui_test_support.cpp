@@ -1,11 +1,13 @@
 #include "gui_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWebEnginePage>
 #include <memory>
 
 #include "common/shared_state.h"
 #include "loopback_http_server.h"
+#include "toolkit/user_folders.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru::test {
@@ -29,7 +31,7 @@ Endpoints LoopbackEndpoints(const LoopbackHttpServer& server) {
         endpoints.siteSearchHosts[site] = server.Url("/sitesearch/" + std::to_string(site));
     }
     endpoints.liveSite = server.Url("/live");
-    endpoints.roomPlayer = server.Url("/livestatic/s/{room}/{room}/yycomscene.swf");
+    endpoints.roomPlayer = "{liveSite}/{room}/{room}";
     return endpoints;
 }
 
@@ -41,7 +43,7 @@ std::optional<QVariant> EvaluateScript(QWebEnginePage* page, const QString& scri
     return *answer;
 }
 
-void CloseAllWindowsAndReset() {
+void CloseAllWindowsAndReset(bool keepUserFiles) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<ToolkitWindow*>(widget)) {
             DestroyWindow(window);
@@ -51,6 +53,10 @@ void CloseAllWindowsAndReset() {
     Program::Instance().Reset();
     State() = SharedState{};
     SetEndpoints(DefaultEndpoints());
+    if (!keepUserFiles) {
+        QDir(UserDataFolder()).removeRecursively();
+        QDir(UserConfigFolder()).removeRecursively();
+    }
 }
 
 std::string ConfigPage(const std::string& entries) {

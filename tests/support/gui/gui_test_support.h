@@ -30,8 +30,9 @@ std::optional<QVariant> EvaluateScript(
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Destroys every window still open and puts the program, its shared state and its endpoints back
-// as a fresh process has them.
-void CloseAllWindowsAndReset();
+// as a fresh process has them; the program's kept files (last good configuration, settings,
+// recent addresses) go too, unless a test starts the program again on them.
+void CloseAllWindowsAndReset(bool keepUserFiles = false);
 
 // A remote configuration page body with the article markers around the given entries.
 std::string ConfigPage(const std::string& entries);

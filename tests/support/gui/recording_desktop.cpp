@@ -6,6 +6,9 @@ namespace lumaru::test {
 
 int RecordingDesktop::MessageBox(const QString& text, int style, const QString& title) {
     messages.push_back({text, style, title});
+    if (onMessage) {
+        onMessage(messages.back());
+    }
     if (answers.empty()) {
         return kAnswerOk;
     }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "toolkit/desktop.h"
@@ -23,6 +24,8 @@ public:
     bool InternetConnected() override { return connected; }
 
     std::deque<int> answers;  // given out in order; OK when the queue is empty
+    // Runs as each message box shows, while the window that asked is still there.
+    std::function<void(const Message&)> onMessage;
     std::vector<Message> messages;
     QStringList opened;
     bool connected = true;

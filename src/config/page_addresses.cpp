@@ -1,0 +1,82 @@
+#include "config/page_addresses.h"
+
+#include "net/url_parts.h"
+
+namespace lumaru {
+
+namespace {
+
+template <std::string Endpoints::*member>
+std::string& Field(Endpoints& endpoints) {
+    return endpoints.*member;
+}
+
+template <std::size_t site>
+std::string& SiteSearch(Endpoints& endpoints) {
+    return endpoints.siteSearchHosts[site];
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+const std::array<PageAddressKey, kPageAddressCount> kPageAddressKeys = {{
+    {"radio", &Field<&Endpoints::radio>, false},
+    {"feedback", &Field<&Endpoints::feedback>, false},
+    {"contact", &Field<&Endpoints::contact>, false},
+    {"chatgroup", &Field<&Endpoints::chatGroup>, false},
+    {"internetprobe", &Field<&Endpoints::internetProbe>, false},
+    {"resourcesite", &Field<&Endpoints::resourceSiteBase>, true},
+    {"bloglist", &Field<&Endpoints::blogListAddress>, false},
+    {"videosearch", &Field<&Endpoints::videoSearchBase>, true},
+    {"iqiyisearch", &SiteSearch<0>, true},
+    {"qqsearch", &SiteSearch<1>, true},
+    {"mgtvsearch", &SiteSearch<2>, true},
+    {"lesearch", &SiteSearch<3>, true},
+    {"sokusearch", &SiteSearch<4>, true},
+    {"livesite", &Field<&Endpoints::liveSite>, true},
+    {"roomplayer", &Field<&Endpoints::roomPlayer>, false},
+}};
+
+std::string PageAddressValue(std::string_view value, bool isBase) {
+    while (!value.empty() && IsBlank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && IsBlank(value.back())) {
+        value.remove_suffix(1);
+    }
+    for (const char c : value) {
+        if (c <= ' ' || c > '~') {
+            return {};
+        }
+    }
+    if (!IsWebAddress(value) || UrlHost(value).empty()) {
+        return {};
+    }
+    if (isBase) {
+        const std::size_t hostStart = value.find("://") + 3;
+        while (value.size() > hostStart + 1 && value.back() == '/') {
+            value.remove_suffix(1);
+        }
+    }
+    return std::string(value);
+}
+
+Endpoints WithPageAddresses(Endpoints endpoints, const PageAddresses& addresses) {
+    for (std::size_t index = 0; index < kPageAddressCount; ++index) {
+        const PageAddressKey& key = kPageAddressKeys[index];
+        std::string address = PageAddressValue(addresses[index], key.isBase);
+        if (address.empty()) {
+            continue;
+        }
+        if (key.key == "roomplayer" && address.find("{room}") == std::string::npos) {
+            continue;  // every room would play the same page
+        }
+        key.field(endpoints) = std::move(address);
+    }
+    return endpoints;
+}
+
+}  // namespace lumaru

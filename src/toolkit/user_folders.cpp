@@ -1,0 +1,61 @@
+#include "toolkit/user_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace lumaru {
+namespace {
+
+QString& Root() {
+    static QString root;
+    return root;
+}
+
+QString Folder(QStandardPaths::StandardLocation location, const char* underRoot) {
+    if (const QString& root = Root(); !root.isEmpty()) {
+        return root + QLatin1Char('/') + QLatin1String(underRoot) + QLatin1Char('/') +
+               QCoreApplication::applicationName();
+    }
+    return QStandardPaths::writableLocation(location);
+}
+
+}  // namespace
+
+void SetUserFoldersRoot(const QString& root) {
+    Root() = root;
+}
+
+QString UserDataFolder() {
+    return Folder(QStandardPaths::AppDataLocation, "data");
+}
+
+QString UserConfigFolder() {
+    return Folder(QStandardPaths::AppConfigLocation, "config");
+}
+
+QByteArray ReadKeptFile(const QString& path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maxBytes) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    return bytes.size() > maxBytes ? QByteArray() : bytes;
+}
+
+bool WriteKeptFile(const QString& path, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace lumaru
