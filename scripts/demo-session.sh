@@ -5,11 +5,15 @@
 #   start_session [--demo]
 #   open_side_panel        shows the main window's side panel with the links to the other windows
 #   click_link NAME        clicks a link of the side panel by its layout name
-# LUMARU_BUILD_DIR picks the build directory (default build/release).
+# LUMARU_BUILD_DIR picks the build directory (default build/release). A script may set
+# server_args and program_args (arrays) before start_session: the demo server's and the program's
+# arguments. end_session ends the session, so that a script can start another one.
 
 build=${LUMARU_BUILD_DIR:-build/release}
 xhelper=(/usr/bin/python3 scripts/x11-windows.py)
 session_pids=()
+server_args=()
+program_args=()
 
 end_session() {
     for pid in "${session_pids[@]}"; do
@@ -18,6 +22,7 @@ end_session() {
     for pid in "${session_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    session_pids=()
 }
 
 start_session() {
@@ -49,18 +54,22 @@ start_session() {
 
     [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
     if $demo; then
-        "$build"/src/demo/lumaru-demo-server >/dev/null &
+        "$build"/src/demo/lumaru-demo-server "${server_args[@]}" >/dev/null &
         session_pids+=($!)
         until (exec 3<>/dev/tcp/127.0.0.1/17878) 2>/dev/null; do sleep 0.1; done
     fi
-    "$program" 2>screenshots/program.log &
+    "$program" "${program_args[@]}" 2>screenshots/program.log &
     session_pids+=($!)
 
     # The first window of the program: online (the demo too) the up-to-date message, titled
     # "信息：", whose OK button Return presses; offline the small untitled notice window, which
     # stays open until it is closed. Either way the main window follows.
+    # A script that defines on_first_window sees that window first (its id, then its caption).
     local first title
     read -r first title < <("${xhelper[@]}" wait lumaru 50 30 60)
+    if declare -F on_first_window >/dev/null; then
+        on_first_window "$first" "${title:-}"
+    fi
     if [[ ${title:-} == "信息：" ]]; then
         "${xhelper[@]}" press "$first" Return
     else

@@ -35,8 +35,9 @@ void KeepConfig(const RemoteConfig& config) {
 // The notice of a start on kept values, in front of whatever notice the page itself gave.
 std::string KeptNotice(const std::string& keptOn, const std::string& pageNotice) {
     const QDate day = QDate::fromString(QString::fromStdString(keptOn), Qt::ISODate);
-    QString notice = QStringLiteral("暂时读不到配置页，线路沿用%1保存的设置。")
-                         .arg(day.toString(QStringLiteral("yyyy年M月d日")));
+    // The day first: the notice box shows one line whole.
+    const QString notice = QStringLiteral("线路沿用%1保存的设置\r\n（暂时读不到配置页）")
+                               .arg(day.toString(QStringLiteral("yyyy年M月d日")));
     std::string text = ToGbk(notice);
     if (!pageNotice.empty()) {
         text.append("\r\n").append(pageNotice);

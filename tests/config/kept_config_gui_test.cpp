@@ -114,10 +114,8 @@ TEST_P(KeptStartTest, PlaysTheKeptRoutesUnderAQuietNoticeWithoutAnUpdateQuestion
     LoadMain();
     ASSERT_EQ(desktop_->messages.size(), 1u);
     EXPECT_EQ(desktop_->messages[0].text, QStringLiteral("已经是最新版本"));
-    EXPECT_TRUE(notice_.startsWith(QStringLiteral("暂时读不到配置页，线路沿用")))
-        << notice_.toStdString();
-    EXPECT_TRUE(notice_.contains(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))))
-        << notice_.toStdString();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"));
+    EXPECT_EQ(notice_, QStringLiteral("线路沿用%1保存的设置\n（暂时读不到配置页）").arg(day));
     EXPECT_EQ(main_->windowTitle(), QStringLiteral("保存的标题"));
     EXPECT_EQ(State().routeTable[4], RoutePrefix(4));
 
@@ -183,7 +181,7 @@ TEST_F(KeptConfigTest, ADamagedKeptFileGivesNoRoutes) {
         for (const std::string& route : State().routeTable) {
             EXPECT_TRUE(route.empty()) << what;
         }
-        EXPECT_FALSE(notice_.contains(QStringLiteral("暂时读不到配置页"))) << what;
+        EXPECT_FALSE(notice_.contains(QStringLiteral("线路沿用"))) << what;
         QDir(KeptConfigPath()).removeRecursively();
     }
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVariant>
 #include <QWebEnginePage>
 
@@ -15,8 +16,10 @@
 #include "demo/demo_server.h"
 #include "demo/demo_world.h"
 #include "gui_test_support.h"
+#include "live/live_window.h"
 #include "recording_desktop.h"
 #include "toolkit/browser.h"
+#include "toolkit/clickable_label.h"
 #include "toolkit/layout.h"
 #include "toolkit/window_registry.h"
 
@@ -93,6 +96,33 @@ TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
         return played > 0.5;
     };
     EXPECT_TRUE(test::WaitUntil(playing, 20s)) << played;
+}
+
+// A room of the demo live site plays on the live site's own page of the room, which names it.
+TEST_F(DemoWorldTest, ADoubleClickedRoomPlaysTheLiveSitesRoomPage) {
+    auto* main = LoadWindow<MainWindow>();
+    QTest::mouseClick(Control<ClickableLabel>(main, "超级链接框1"), Qt::LeftButton);
+    auto* live = FindWindow<LiveWindow>();
+    ASSERT_TRUE(live);
+    QTest::mouseClick(Control<QPushButton>(live, "按钮1"), Qt::LeftButton);  // "YY首页"
+    auto* rooms = Control<QTreeWidget>(live, "超级列表框1");
+    // A row comes first and its cells after it.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return rooms->topLevelItemCount() > 0 && !rooms->topLevelItem(0)->text(2).isEmpty();
+    }));
+    QTreeWidgetItem* first = rooms->topLevelItem(0);
+    const QString room = first->text(2);
+    const QPoint onRow = rooms->visualItemRect(first).center();
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(rooms->viewport(), Qt::LeftButton, {}, onRow);
+
+    QWebEnginePage* page = main->MainBrowser()->BrowserPage();
+    const QString roomPage = QString::fromStdString(base_) + "/live/" + room + "/" + room;
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return page->url().toString() == roomPage &&
+               page->title() == QStringLiteral("YY直播间 ") + room;
+    })) << page->url().toString().toStdString()
+        << " " << page->title().toStdString();
 }
 
 }  // namespace
