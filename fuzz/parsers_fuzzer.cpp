@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "catalogue/category_pages.h"
+#include "config/kept_config.h"
+#include "config/page_addresses.h"
 #include "config/remote_config.h"
 #include "filter/filter_line.h"
 #include "filter/host_filter_builder.h"
@@ -48,6 +50,25 @@ void Check(bool holds) {
 FUZZ_TARGET FuzzRemoteConfig(std::string_view input) {
     const RemoteConfig config = ParseRemoteConfig(input);
     Check(config.edition3.size() <= input.size() && config.explain.size() <= input.size() * 2);
+}
+
+// The program's own kept file: whatever the disk holds, a kept configuration read from it writes
+// back to the same values, and the addresses it lays over the endpoints are web addresses.
+FUZZ_TARGET FuzzKeptConfig(std::string_view input) {
+    const std::optional<KeptConfig> kept = ParseKeptConfig(input);
+    if (!kept) {
+        return;
+    }
+    Check(HasRoute(kept->values) && kept->keptOn.size() == 10);
+    const std::optional<KeptConfig> again =
+        ParseKeptConfig(KeptConfigBytes(kept->values, kept->keptOn));
+    Check(again && again->values.routes == kept->values.routes &&
+          again->values.addresses == kept->values.addresses);
+    Endpoints laid = WithPageAddresses(DefaultEndpoints(), kept->values.addresses);
+    Endpoints defaults = DefaultEndpoints();
+    for (const PageAddressKey& key : kPageAddressKeys) {
+        Check(key.field(laid) == key.field(defaults) || IsWebAddress(key.field(laid)));
+    }
 }
 
 FUZZ_TARGET FuzzPageCharset(std::string_view input) {
