@@ -27,6 +27,14 @@ private:
     Page fallback_;
 };
 
+// The demo routes answer as real routes do on a bad day, so that every state of the route check
+// shows: the route pages answer at once, except route 5's, which answers after 2 s, and route 6's,
+// which accepts and never answers. The demo configuration page leaves route 3 empty and puts
+// route 7 on a port where nothing listens.
+inline constexpr int kSlowDemoRoute = 5;
+inline constexpr std::chrono::milliseconds kSlowDemoRouteDelay{2000};
+inline constexpr int kSilentDemoRoute = 6;
+
 // Marks the address a route page opens as its pop-up, so that a route page asked to play that
 // address again does not open another one.
 inline constexpr const char* kPopupMarker = "lumaru-popup";

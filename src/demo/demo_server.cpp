@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // A client gets this long to send its request head, and its connection this long to drain.
 constexpr auto kHeadDeadline = std::chrono::seconds(5);
 constexpr auto kDrainDeadline = std::chrono::milliseconds(500);
+// A page that never answers still lets its connection go after this, so that a forgotten client
+// does not hold a connection of the server for as long as it runs.
+constexpr auto kHangLimit = std::chrono::minutes(10);
 // More connections than this at once are turned away with 503 rather than given a thread.
 constexpr std::size_t kMaxConnections = 64;
 
@@ -257,6 +260,14 @@ void HttpServer::Serve(Connection& connection) {
                     reply = handler_(*request);
                 } catch (const std::exception&) {
                     reply = PlainReply(500, "the page failed");
+                }
+            }
+            // A late or missing answer waits on the socket: the client hanging up, or the
+            // server's stop shutting the socket down, ends the wait at once.
+            if (reply.hang || reply.delay.count() > 0) {
+                const auto until = Clock::now() + (reply.hang ? kHangLimit : reply.delay);
+                if (WaitReadable(socket, until) || reply.hang) {
+                    break;
                 }
             }
             SendAll(socket, SerializeReply(reply, headRequest));

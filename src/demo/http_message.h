@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ struct HttpReply {
     int status = 200;
     std::string contentType = "text/html; charset=utf-8";
     std::string body;
+    // Wait this long before answering, as a slow site does.
+    std::chrono::milliseconds delay{0};
+    // Never answer: hold the connection until the client hangs up or the server stops, as a site
+    // that accepts and then says nothing does.
+    bool hang = false;
 };
 
 // Largest request head (request line and header lines) the server reads.

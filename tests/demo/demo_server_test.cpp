@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,9 +92,12 @@ TEST_F(DemoServerTest, ConfigurationPageGivesNineRoutesCaptionAndEqualVersions) 
     ASSERT_EQ(page.status, 200);
     const RemoteConfig config = ParseRemoteConfig(page.body);
     for (int route = 0; route < kRouteCount; ++route) {
-        EXPECT_EQ(config.routes[static_cast<std::size_t>(route)],
-                  base_ + "/route/" + std::to_string(route) + "?url=")
-            << "route " << route;
+        // Route 3 is left empty and route 7 refuses, so that the route check shows them.
+        const std::string expected = route == 3 ? std::string()
+                                     : route == 7
+                                         ? "http://127.0.0.1:1/route/7?url="
+                                         : base_ + "/route/" + std::to_string(route) + "?url=";
+        EXPECT_EQ(config.routes[static_cast<std::size_t>(route)], expected) << "route " << route;
     }
     EXPECT_EQ(config.edition12, Utf8ToAnsi("Lumaru演示版"));
     EXPECT_FALSE(config.edition3.empty());
@@ -205,6 +209,42 @@ TEST_F(DemoServerTest, AnswersBadRequestsAndKeepsServing) {
     EXPECT_EQ(head.status, 200);
     EXPECT_NE(head.head.find("Content-Length: 3"), std::string::npos);
     EXPECT_TRUE(head.body.empty());
+}
+
+// The slow route's page comes after its delay, and the silent route's never: the connection is
+// held until the server stops, which it still does at once.
+TEST_F(DemoServerTest, TheSlowRouteAnswersLateAndTheSilentOneNever) {
+    const auto started = std::chrono::steady_clock::now();
+    const Response slow = Get(base_ + "/route/" + std::to_string(kSlowDemoRoute) + "?url=x");
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kSlowDemoRouteDelay);
+
+    const int silent = Connect(server_->Port());
+    ASSERT_GE(silent, 0);
+    const std::string request =
+        "GET /route/" + std::to_string(kSilentDemoRoute) + "?url=x HTTP/1.1\r\n\r\n";
+    ::send(silent, request.data(), request.size(), MSG_NOSIGNAL);
+    pollfd answer{silent, POLLIN, 0};
+    EXPECT_EQ(::poll(&answer, 1, 1500), 0) << "the silent route answered";
+    const auto stopping = std::chrono::steady_clock::now();
+    server_->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
+    char byte = 0;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "closed without an answer";
+    ::close(silent);
+}
+
+// The configuration page can be switched off, or served with an empty article.
+TEST(DemoServerConfig, ThePageCanBeMissingOrEmpty) {
+    for (const DemoConfigPage mode : {DemoConfigPage::kMissing, DemoConfigPage::kEmptyArticle}) {
+        DemoOptions options;
+        options.configPage = mode;
+        const auto server = StartDemoServer(0, nullptr, options);
+        ASSERT_TRUE(server);
+        const Response page = Exchange(server->Port(), "GET /lumaru/notice.html HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(page.status, mode == DemoConfigPage::kMissing ? 404 : 200);
+        EXPECT_FALSE(HasRoute(ParseRemoteConfig(page.body)));
+    }
 }
 
 TEST_F(DemoServerTest, StopsPromptlyWhileAClientStaysSilent) {
