@@ -5,9 +5,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
+#include <QSystemTrayIcon>
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
@@ -17,6 +18,9 @@
 #include "config/notice_window.h"
 #include "live/live_window.h"
 #include "playback/play_command.h"
+#include "playback/route_health.h"
+#include "playback/route_menu.h"
+#include "playback/route_overrides.h"
 #include "playback/route_selector.h"
 #include "playback/route_test_window.h"
 #include "search/search_address.h"
@@ -25,6 +29,7 @@
 #include "toolkit/browser.h"
 #include "toolkit/clickable_label.h"
 #include "toolkit/desktop.h"
+#include "toolkit/first_paint.h"
 #include "toolkit/gbk_text.h"
 #include "toolkit/main_window_seam.h"
 #include "toolkit/window_registry.h"
@@ -142,7 +147,13 @@ void MainWindow::ConnectHandlers() {
 }
 
 void MainWindow::Created() {
+    ApplySavedRouteOverrides();
     SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
+    // The tray's menu: the route actions, reachable while the window sits in the tray too.
+    auto* trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("托盘菜单"));
+    AddRouteActions(trayMenu, this);
+    TrayIcon()->setContextMenu(trayMenu);
     Control<QFrame>(this, "外形框1")->move(-kPanelWidth, Control<QFrame>(this, "外形框1")->y());
     auto* topBar = Control<QFrame>(this, "外形框2");
     topBar->resize(topBar->width(), 0);
@@ -153,12 +164,14 @@ void MainWindow::Created() {
     // The version check may have closed this window meanwhile.
     if (!IsDestroyed()) {
         setWindowTitle(FromGbk(State().edition12));
-        // The small browser's page is not part of the first paint, and making it would start the
-        // browser engine: it follows once the window is on screen.
-        QTimer::singleShot(0, this, [this] {
-            if (!IsDestroyed()) {
-                Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
+        // The small browser's page (which starts the browser engine) and the route check are not
+        // part of the first picture: they follow once the window has painted.
+        AfterFirstPaint(this, [this] {
+            if (IsDestroyed()) {
+                return;
             }
+            Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
+            RouteHealthBoard::Instance().Recheck();
         });
     }
 }

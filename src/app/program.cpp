@@ -38,6 +38,10 @@ void ProgramExit() {
     // none of them may outlive the objects it uses.
     state.catalogueWorker.reset();
     state.searchWorker.reset();
+    state.routeProbeWorker.reset();
+    for (std::string& route : state.routeOverrides) {
+        route.clear();
+    }
     // Every window, and so every page, is gone: the profile writes its cookies and closes.
     ReleaseBrowserProfile();
 }

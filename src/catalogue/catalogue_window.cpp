@@ -77,7 +77,7 @@ void CatalogueWindow::LoadCategory(const CategoryRow& category) {
 void CatalogueWindow::PlaySelectedFilm() {
     const std::string playAddress = ToGbk(SelectedRowText(FilmList(this), kPlayAddressColumn));
     SendMainBrowserTo(
-        FromGbk(ComposeRouteAddress(State().routeTable, kCatalogueRoute, playAddress)));
+        FromGbk(ComposeRouteAddress(PlayingRoutes(), kCatalogueRoute, playAddress)));
 }
 
 void CatalogueWindow::AboutToBeDestroyed() {

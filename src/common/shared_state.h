@@ -36,6 +36,12 @@ struct SharedState {
     std::string edition12;  // main window caption
     std::string edition3;   // latest version
     std::string editionn3;  // version this build was announced as
+
+    // The user's own route prefixes, empty where the page's prefix plays: loaded from the user's
+    // settings before the main window shows, changed by the route settings dialog.
+    RouteTable routeOverrides;
+    // The route check running now, if any; stopped at exit.
+    std::unique_ptr<Worker> routeProbeWorker;
 };
 
 SharedState& State();

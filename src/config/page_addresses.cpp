@@ -47,12 +47,7 @@ std::string PageAddressValue(std::string_view value, bool isBase) {
     while (!value.empty() && IsBlank(value.back())) {
         value.remove_suffix(1);
     }
-    for (const char c : value) {
-        if (c <= ' ' || c > '~') {
-            return {};
-        }
-    }
-    if (!IsWebAddress(value) || UrlHost(value).empty()) {
+    if (!IsPlainWebAddress(value)) {
         return {};
     }
     if (isBase) {

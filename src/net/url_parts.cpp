@@ -89,4 +89,13 @@ bool IsWebAddress(std::string_view address) {
     return false;
 }
 
+bool IsPlainWebAddress(std::string_view address) {
+    for (const char c : address) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    return IsWebAddress(address) && !UrlHost(address).empty();
+}
+
 }  // namespace lumaru

@@ -24,4 +24,8 @@ std::string UrlPath(std::string_view address);
 // the only addresses the program opens when a web page or the remote configuration names them.
 bool IsWebAddress(std::string_view address);
 
+// An address the user or a page may give the program in place of a built-in one: an "http://" or
+// "https://" address with a host, made of printable ASCII only (no blank, no control byte).
+bool IsPlainWebAddress(std::string_view address);
+
 }  // namespace lumaru

@@ -34,7 +34,7 @@ void PlayCommand(ToolkitWindow& main) {
     if (route >= 0 && route < kRouteCount) {
         const std::string video = ToGbk(Control<QLineEdit>(&main, "编辑框1")->text());
         MainBrowserOf(main)->SetAddress(
-            FromGbk(ComposeRouteAddress(State().routeTable, route, video)));
+            FromGbk(ComposeRouteAddress(PlayingRoutes(), route, video)));
     }
     main.SetAlwaysOnTop(false);
 }
@@ -46,7 +46,7 @@ bool RedirectNewWindow(ToolkitWindow& main, const QString& address) {
     }
     UncoverMainBrowser(main);
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
-    const auto target = RedirectNewWindowTarget(State().routeTable, route, ToGbk(address),
+    const auto target = RedirectNewWindowTarget(PlayingRoutes(), route, ToGbk(address),
                                                 TencentCoverPrefix(CurrentEndpoints()));
     if (target) {
         MainBrowserOf(main)->SetAddress(FromGbk(*target));

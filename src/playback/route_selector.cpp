@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+#include "playback/route_health.h"
+#include "playback/route_menu.h"
 #include "playback/route_table.h"
 
 namespace lumaru {
@@ -11,6 +13,8 @@ void FillRouteSelector(QComboBox* selector) {
         selector->addItem(QString::fromUtf8(name));
     }
     selector->setCurrentIndex(0);
+    ShowRouteHealth(selector);
+    AddRouteMenu(selector);
 }
 
 }  // namespace lumaru

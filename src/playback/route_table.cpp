@@ -7,6 +7,16 @@ const std::array<const char*, kRouteCount> kRouteNames = {
     "万能线路1",  "万能线路2", "更新线路", "C值线路",
 };
 
+RouteTable EffectiveRoutes(const RouteTable& pageRoutes, const RouteTable& overrides) {
+    RouteTable routes = pageRoutes;
+    for (std::size_t route = 0; route < routes.size(); ++route) {
+        if (!overrides[route].empty()) {
+            routes[route] = overrides[route];
+        }
+    }
+    return routes;
+}
+
 std::string ComposeRouteAddress(const RouteTable& routes, int index, std::string_view video) {
     if (index < 0 || index >= kRouteCount) {
         return std::string(video);

@@ -16,6 +16,12 @@ constexpr int kCatalogueRoute = 8;  // "C值线路"
 // The route selector's items, in route order (UTF-8, for the selectors).
 extern const std::array<const char*, kRouteCount> kRouteNames;
 
+// The routes as they play: the user's own prefix where one is set, the page's elsewhere.
+RouteTable EffectiveRoutes(const RouteTable& pageRoutes, const RouteTable& overrides);
+inline RouteTable PlayingRoutes(const SharedState& state = State()) {
+    return EffectiveRoutes(state.routeTable, state.routeOverrides);
+}
+
 // The route's prefix immediately followed by the video text, nothing inserted, trimmed or
 // encoded. Callers pass an index from 0 to 8.
 std::string ComposeRouteAddress(const RouteTable& routes, int index, std::string_view video);

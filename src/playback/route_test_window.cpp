@@ -58,8 +58,8 @@ void RouteTestWindow::TestRoute() {
     }
     const auto samples = RouteSampleTable(CurrentEndpoints());
     Control<Browser>(this, "超文本浏览框1")
-        ->SetAddress(FromGbk(ComposeRouteAddress(State().routeTable, route,
-                                                 samples[static_cast<std::size_t>(route)])));
+        ->SetAddress(FromGbk(
+            ComposeRouteAddress(PlayingRoutes(), route, samples[static_cast<std::size_t>(route)])));
 }
 
 }  // namespace lumaru

@@ -109,7 +109,7 @@ void SearchWindow::PlaySelectedRow() {
         return;
     }
     const QString address = SelectedRowText(List(), kSearchColumnPlayAddress);
-    SendMainBrowserTo(FromGbk(ComposeRouteAddress(State().routeTable, route, ToGbk(address))));
+    SendMainBrowserTo(FromGbk(ComposeRouteAddress(PlayingRoutes(), route, ToGbk(address))));
 }
 
 }  // namespace lumaru

@@ -51,5 +51,18 @@ TEST(IsWebAddress, OpensOnlyWebAddresses) {
     }
 }
 
+TEST(IsPlainWebAddress, TakesOnlyAWebAddressWithAHostInPrintableAscii) {
+    for (const char* address : {"http://a.example/?u=", "HTTPS://a.example:8443/p?x=1&y={room}",
+                                "http://127.0.0.1:17878/route/0?url="}) {
+        EXPECT_TRUE(IsPlainWebAddress(address)) << address;
+    }
+    for (const char* address :
+         {"", "javascript:alert(1)", "file:///etc/passwd", "a.example/x", "http://", "http:///path",
+          "http://:80/", "http://a.example/a b", "http://a.example/\t", " http://a.example/",
+          "http://\xe7\xbd\x91.example/"}) {
+        EXPECT_FALSE(IsPlainWebAddress(address)) << address;
+    }
+}
+
 }  // namespace
 }  // namespace lumaru

@@ -93,7 +93,7 @@ TEST_F(PlayTest, WithoutARouteThereIsNoNavigationButTheRestHappens) {
     EXPECT_TRUE(Control<QLabel>(main_, "图片框1")->isHidden());
     EXPECT_FALSE(main_->AlwaysOnTop());
     QTest::qWait(500);
-    for (const Request& request : server_->Requests()) {
+    for (const Request& request : BrowserRequests()) {
         EXPECT_NE(request.target, "/v.html");
         EXPECT_NE(request.target.rfind("/route/", 0), 0u) << request.target;
     }

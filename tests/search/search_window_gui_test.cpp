@@ -190,7 +190,7 @@ TEST_F(SearchWindowTest, DoubleClickPlaysThroughTheFirstFiveRoutesOnly) {
     }
     QTest::qWait(500);
     EXPECT_EQ(browser->url(), played);
-    for (const Request& request : server_->Requests()) {
+    for (const Request& request : BrowserRequests()) {
         EXPECT_EQ(request.target.find("/route/5"), std::string::npos);
         EXPECT_EQ(request.target.find("/route/8"), std::string::npos);
     }

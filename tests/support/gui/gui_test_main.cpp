@@ -21,8 +21,9 @@ int main(int argc, char* argv[]) {
     if (!storage.isValid()) {
         return 2;
     }
-    lumaru::SetBrowserStorageRoot(storage.path());
-    lumaru::SetUserFoldersRoot(storage.path());
+    // Apart, so that a test can forget the kept files and keep the profile, or the other way.
+    lumaru::SetBrowserStorageRoot(storage.filePath(QStringLiteral("browser")));
+    lumaru::SetUserFoldersRoot(storage.filePath(QStringLiteral("user")));
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     lumaru::ReleaseBrowserProfile();

@@ -7,6 +7,7 @@
 
 #include "common/shared_state.h"
 #include "loopback_http_server.h"
+#include "playback/route_health.h"
 #include "toolkit/user_folders.h"
 #include "toolkit/window_registry.h"
 
@@ -51,6 +52,7 @@ void CloseAllWindowsAndReset(bool keepUserFiles) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Program::Instance().Reset();
+    RouteHealthBoard::Instance().Reset();
     State() = SharedState{};
     SetEndpoints(DefaultEndpoints());
     if (!keepUserFiles) {

@@ -55,4 +55,14 @@ std::string ShellTest::RoutePrefix(int route) const {
     return server_->Url("/route/" + std::to_string(route) + "?u=");
 }
 
+std::vector<Request> ShellTest::BrowserRequests() const {
+    std::vector<Request> made;
+    for (Request& request : server_->Requests()) {
+        if (request.Header("User-Agent").value_or("").find("QtWebEngine") != std::string::npos) {
+            made.push_back(std::move(request));
+        }
+    }
+    return made;
+}
+
 }  // namespace lumaru::test

@@ -31,6 +31,9 @@ protected:
     void LoadMain();
 
     std::string RoutePrefix(int route) const;
+    // The requests a browser made: without those of the program's own fetches, such as the
+    // route check's.
+    std::vector<Request> BrowserRequests() const;
     QString Url(const std::string& path) const {
         return QString::fromStdString(server_->Url(path));
     }
