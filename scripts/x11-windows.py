@@ -8,9 +8,9 @@
   x11-windows.py close ID        asks the window to close, as a window manager's close button does
   x11-windows.py press ID KEY    focuses the window and presses KEY (e.g. Return) through XTEST
   x11-windows.py title ID        prints the window's title
-  x11-windows.py click ID X Y [COUNT]
-        clicks the left button COUNT times (default 1; 2 is a double-click) at X, Y inside the
-        window, through XTEST
+  x11-windows.py click ID X Y [COUNT] [BUTTON]
+        clicks BUTTON (default 1, the left; 3 is the right) COUNT times (default 1; 2 is a
+        double-click) at X, Y inside the window, through XTEST
   x11-windows.py type ID TEXT    focuses the window and types TEXT (ASCII letters, digits, spaces)
 
 CLASS is matched, ignoring case, against both parts of WM_CLASS. Needs python3-xlib.
@@ -87,15 +87,15 @@ def press(d, window, key):
     return 0
 
 
-def click(d, window, x, y, count):
+def click(d, window, x, y, count, button=1):
     window.set_input_focus(X.RevertToParent, X.CurrentTime)
     origin = window.translate_coords(d.screen().root, 0, 0)
     xtest.fake_input(d, X.MotionNotify, x=-origin.x + x, y=-origin.y + y)
     d.sync()
     time.sleep(0.1)
     for _ in range(count):
-        xtest.fake_input(d, X.ButtonPress, 1)
-        xtest.fake_input(d, X.ButtonRelease, 1)
+        xtest.fake_input(d, X.ButtonPress, button)
+        xtest.fake_input(d, X.ButtonRelease, button)
         d.sync()
         time.sleep(0.05)
     return 0
@@ -148,7 +148,8 @@ def main(argv):
             return 0
         if command == "click" and len(args) > 2:
             count = int(args[3]) if len(args) > 3 else 1
-            return click(d, window, int(args[1]), int(args[2]), count)
+            button = int(args[4]) if len(args) > 4 else 1
+            return click(d, window, int(args[1]), int(args[2]), count, button)
         if command == "type" and len(args) > 1:
             return type_text(d, window, args[1])
     print(__doc__, file=sys.stderr)

@@ -1,10 +1,12 @@
 // Lumaru's own start-up for the start-up benchmark: the program as it ships, but with its outside
-// addresses on the demo server whose port is the only argument, and with a desktop that answers
+// addresses on the demo server whose port is the first argument, and with a desktop that answers
 // the up-to-date message at once. It reports when the main window is first shown. The second
-// argument, when given, is the folder the browser profile lives in (the benchmark's own, so that
-// no run touches the user's profile). With a third argument, --play, it presses "播放" a second
-// after the main window shows (route 0, the demo video page's address, as the window starts) and
-// reports the time from the press to the route page's first video frame.
+// argument, when given, is the folder the browser profile and the kept files live in (the
+// benchmark's own, so that no run touches the user's). Options after them:
+//   --play            presses "播放" a second after the main window shows (route 0, the demo video
+//                     page's address, as the window starts) and reports the time from the press
+//                     to the route page's first video frame;
+//   --no-route-check  starts without the route check, to measure what the check costs.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
 #include "first_frame.h"
+#include "playback/route_health.h"
 #include "shown_reporter.h"
 #include "toolkit/browser.h"
 #include "toolkit/browser_profile.h"
@@ -57,7 +60,14 @@ int main(int argc, char* argv[]) {
     lumaru::bench::ShownReporter reporter(
         [](QObject* object) { return qobject_cast<lumaru::MainWindow*>(object) != nullptr; });
     application.installEventFilter(&reporter);
-    if (argc > 3 && std::strcmp(argv[3], "--play") == 0) {
+    bool play = false;
+    for (int i = 3; i < argc; ++i) {
+        play = play || std::strcmp(argv[i], "--play") == 0;
+        if (std::strcmp(argv[i], "--no-route-check") == 0) {
+            lumaru::RouteHealthBoard::SetChecksEnabled(false);
+        }
+    }
+    if (play) {
         // Waits for the shown main window, then presses "播放" a second later.
         auto* poll = new QTimer(&application);
         QObject::connect(poll, &QTimer::timeout, poll, [poll] {

@@ -155,7 +155,7 @@ QString RouteHealthText(const RouteProbeResult& result, bool checking) {
 
 void ShowRouteHealth(QComboBox* selector) {
     RouteHealthBoard& board = RouteHealthBoard::Instance();
-    selector->setIconSize(QSize(8, 8));
+    selector->setIconSize(QSize(10, 10));
     for (int route = 0; route < kRouteCount && route < selector->count(); ++route) {
         MarkItem(selector, route);
     }

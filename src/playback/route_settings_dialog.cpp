@@ -87,6 +87,7 @@ RouteSettingsDialog::RouteSettingsDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(grid);
     layout->addWidget(buttons);
     resize(760, sizeHint().height());
+    overrides_[0]->setFocus();
 }
 
 bool RouteSettingsDialog::Save() {
