@@ -9,6 +9,7 @@ floors=(
     "app"                      # entry routine, start-up and exit, the main and music windows
     "catalogue search live"    # the windows that play through the main browser
     "config playback skin"     # remote configuration, routes and play, skins and the loader
+    "blocking"                 # the browsers' request blocking: interceptor, lists, switch
     "toolkit"                  # the window toolkit
     "common"                   # Qt-free shared state, worker threads, endpoints
     "net filter"               # the page fetchers, cookies, page charsets; the ad and malware host

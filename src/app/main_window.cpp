@@ -12,6 +12,8 @@
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
+#include "blocking/blocked_count.h"
+#include "blocking/request_blocker.h"
 #include "catalogue/catalogue_window.h"
 #include "common/endpoints.h"
 #include "common/shared_state.h"
@@ -129,6 +131,13 @@ void MainWindow::ConnectHandlers() {
 
     ConnectSkinSelector(Control<QComboBox>(this, "组合框2"));
 
+    // The blocked requests of the main browser's page, told quietly on "播放".
+    connect(new BlockedCount(MainBrowser()), &BlockedCount::Changed, this, [this](int count) {
+        Control<QPushButton>(this, "按钮2")
+            ->setToolTip(count > 0 ? QStringLiteral("本页已拦截 %1 个广告请求").arg(count)
+                                   : QString());
+    });
+
     Browser* browser = MainBrowser();
     browser->OnBeforeNavigation([this](const QUrl& target) {
         if (!(goingHome_ && target == QUrl(QStringLiteral("about:blank")))) {
@@ -164,12 +173,14 @@ void MainWindow::Created() {
     // The version check may have closed this window meanwhile.
     if (!IsDestroyed()) {
         setWindowTitle(FromGbk(State().edition12));
-        // The small browser's page (which starts the browser engine) and the route check are not
-        // part of the first picture: they follow once the window has painted.
+        // The browser profile with its request blocker, the small browser's page (which start the
+        // browser engine) and the route check are not part of the first picture: they follow
+        // once the window has painted.
         AfterFirstPaint(this, [this] {
             if (IsDestroyed()) {
                 return;
             }
+            RequestBlocker::Instance().Start();
             Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
             RouteHealthBoard::Instance().Recheck();
         });

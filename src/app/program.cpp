@@ -39,6 +39,7 @@ void ProgramExit() {
     state.catalogueWorker.reset();
     state.searchWorker.reset();
     state.routeProbeWorker.reset();
+    state.filterLoadWorker.reset();
     for (std::string& route : state.routeOverrides) {
         route.clear();
     }

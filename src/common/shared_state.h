@@ -42,6 +42,8 @@ struct SharedState {
     RouteTable routeOverrides;
     // The route check running now, if any; stopped at exit.
     std::unique_ptr<Worker> routeProbeWorker;
+    // The reading of the ad and malware filter lists, once per run; stopped at exit.
+    std::unique_ptr<Worker> filterLoadWorker;
 };
 
 SharedState& State();

@@ -14,7 +14,7 @@ namespace {
 
 std::optional<KeptConfig> LoadKeptConfig() {
     const QByteArray bytes =
-        ReadKeptFile(KeptConfigPath(), static_cast<qint64>(kMaxKeptConfigBytes));
+        ReadWholeFile(KeptConfigPath(), static_cast<qint64>(kMaxKeptConfigBytes));
     return ParseKeptConfig(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -27,8 +27,8 @@ void KeepConfig(const RemoteConfig& config) {
         return;
     }
     const QByteArray wanted = QByteArray::fromStdString(bytes);
-    if (ReadKeptFile(KeptConfigPath(), static_cast<qint64>(kMaxKeptConfigBytes)) != wanted) {
-        WriteKeptFile(KeptConfigPath(), wanted);
+    if (ReadWholeFile(KeptConfigPath(), static_cast<qint64>(kMaxKeptConfigBytes)) != wanted) {
+        WriteFileAtomically(KeptConfigPath(), wanted);
     }
 }
 

@@ -35,6 +35,12 @@ inline constexpr int kSlowDemoRoute = 5;
 inline constexpr std::chrono::milliseconds kSlowDemoRouteDelay{2000};
 inline constexpr int kSilentDemoRoute = 6;
 
+// The ads every demo route page carries, on hosts the ad-block filter lists name.
+inline constexpr const char* kDemoAdFrame =
+    "http://pagead2.googlesyndication.com/pagead/lumaru-demo-banner.html";
+inline constexpr const char* kDemoAdPixel = "http://ib.adnxs.com/lumaru-demo-pixel.gif";
+inline constexpr const char* kDemoAdScript = "http://syndication.exoclick.com/lumaru-demo-ads.js";
+
 // Marks the address a route page opens as its pop-up, so that a route page asked to play that
 // address again does not open another one.
 inline constexpr const char* kPopupMarker = "lumaru-popup";

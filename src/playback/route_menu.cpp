@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMenu>
 
+#include "blocking/blocking_menu.h"
 #include "playback/route_health.h"
 #include "playback/route_settings_dialog.h"
 
@@ -13,6 +14,8 @@ void AddRouteActions(QMenu* menu, QWidget* dialogParent) {
                      [] { RouteHealthBoard::Instance().Recheck(); });
     QObject::connect(menu->addAction(QStringLiteral("线路设置…")), &QAction::triggered, menu,
                      [dialogParent] { RouteSettingsDialog::Open(dialogParent); });
+    menu->addSeparator();
+    AddBlockingAction(menu);
 }
 
 void AddRouteMenu(QComboBox* selector) {

@@ -92,6 +92,9 @@ QWebEngineProfile* BrowserProfile() {
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    // A page opens a window only from the user's click: the engine's own gesture rule drops
+    // window.open on load or from a timer (an ad's pop-up) before any browser hears of it.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     return profile;
 }
 

@@ -37,7 +37,7 @@ QString UserConfigFolder() {
     return Folder(QStandardPaths::AppConfigLocation, "config");
 }
 
-QByteArray ReadKeptFile(const QString& path, qint64 maxBytes) {
+QByteArray ReadWholeFile(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > maxBytes) {
         return {};
@@ -50,7 +50,7 @@ QByteArray ReadKeptFile(const QString& path, qint64 maxBytes) {
     return bytes.size() > maxBytes ? QByteArray() : bytes;
 }
 
-bool WriteKeptFile(const QString& path, const QByteArray& bytes) {
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }

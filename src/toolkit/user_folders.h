@@ -14,12 +14,12 @@ void SetUserFoldersRoot(const QString& root);
 QString UserDataFolder();
 QString UserConfigFolder();
 
-// A kept file's bytes, whole, or nothing when it is missing, unreadable, not a plain file or
+// A file's bytes, whole, or nothing when it is missing, unreadable, not a plain file or
 // larger than maxBytes.
-QByteArray ReadKeptFile(const QString& path, qint64 maxBytes);
+QByteArray ReadWholeFile(const QString& path, qint64 maxBytes);
 
-// Writes a kept file atomically: a temporary file beside it, then a rename, so that a crash or a
+// Writes a file atomically: a temporary file beside it, then a rename, so that a crash or a
 // full disk leaves the old file or the new one, never half a file. Makes its folder when needed.
-bool WriteKeptFile(const QString& path, const QByteArray& bytes);
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace lumaru

@@ -161,9 +161,9 @@ TEST_F(KeptConfigTest, ADamagedKeptFileGivesNoRoutes) {
     }
     const std::pair<const char*, std::function<void()>> damages[] = {
         {"cut in the middle",
-         [&] { WriteKeptFile(KeptConfigPath(), bytes.left(bytes.size() / 2)); }},
-        {"random bytes", [&] { WriteKeptFile(KeptConfigPath(), noise); }},
-        {"empty", [&] { WriteKeptFile(KeptConfigPath(), {}); }},
+         [&] { WriteFileAtomically(KeptConfigPath(), bytes.left(bytes.size() / 2)); }},
+        {"random bytes", [&] { WriteFileAtomically(KeptConfigPath(), noise); }},
+        {"empty", [&] { WriteFileAtomically(KeptConfigPath(), {}); }},
         {"a folder in its place",
          [&] {
              QFile::remove(KeptConfigPath());

@@ -51,7 +51,7 @@ protected:
     test::RecordingDesktop* desktop_ = nullptr;
 };
 
-TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesPopupOnce) {
+TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOnce) {
     auto* main = LoadWindow<MainWindow>();
     ASSERT_TRUE(main->isVisible());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Lumaru演示版"));
@@ -64,8 +64,21 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesPopupOnce) {
         ->setText(QString::fromStdString(base_ + "/v_19rrm66em8.html"));
     QTest::mouseClick(Control<QPushButton>(main, "按钮2"), Qt::LeftButton);
 
-    // The route page opens its pop-up after a moment; the main browser plays it through route 0.
+    // The route page asks for its pop-up on its own after a moment: without a click it is dropped.
     Browser* browser = main->MainBrowser();
+    const QString routePage = routePrefix + QString::fromStdString(base_ + "/v_19rrm66em8.html");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return test::EvaluateScript(browser->BrowserPage(),
+                                    "document.readyState == 'complete' ? location.href : ''")
+                   .value_or(QVariant())
+                   .toUrl() == QUrl(routePage);
+    }));
+    QTest::qWait(2500);
+    EXPECT_EQ(browser->url(), QUrl(routePage));
+
+    // A click on the page opens it; the main browser plays it through route 0.
+    QWidget* view = browser->focusProxy() ? browser->focusProxy() : browser;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(40, 40));
     const auto playsPopup = [&] { return browser->url().toString().contains(kPopupMarker); };
     ASSERT_TRUE(test::WaitUntil(playsPopup, 20s)) << browser->url().toString().toStdString();
     const QString replay = browser->url().toString();

@@ -100,25 +100,40 @@ TEST_F(PlayTest, WithoutARouteThereIsNoNavigationButTheRestHappens) {
     EXPECT_TRUE(main_->MainBrowser()->url().isEmpty());
 }
 
-TEST_F(PlayTest, APopUpPlaysThroughTheSelectedRouteInTheMainBrowser) {
+TEST_F(PlayTest, APopUpFromAClickPlaysThroughTheSelectedRouteInTheMainBrowser) {
     const int windowsBefore = ToolkitWindowCount();
     const std::string target = server_->Url("/x/cover/abc/video.html");
     Control<QComboBox>(main_, "组合框1")->setCurrentIndex(0);
-    main_->MainBrowser()->SetAddress(Url("/popup.html?to=" + target));
+    ClickPopUp(main_->MainBrowser(), target);
     EXPECT_TRUE(
         BrowserReaches(main_->MainBrowser(), QString::fromStdString(RoutePrefix(0) + target)));
     EXPECT_EQ(ToolkitWindowCount(), windowsBefore);
+}
+
+// A pop-up the page asks for without a click (as it loads, from a timer) is dropped by the engine:
+// the main browser stays on the page, whatever route is selected.
+TEST_F(PlayTest, APopUpWithoutAClickIsDroppedAndTheMainBrowserStays) {
+    Control<QComboBox>(main_, "组合框1")->setCurrentIndex(0);
+    const QString page = Url("/popup-on-load.html?to=" + server_->Url("/ad.html"));
+    main_->MainBrowser()->SetAddress(page);
+    ASSERT_TRUE(BrowserReaches(main_->MainBrowser(), page));
+    QTest::qWait(1500);
+    EXPECT_EQ(main_->MainBrowser()->url(), QUrl(page));
+    EXPECT_TRUE(main_->MainBrowser()->StatusText().isEmpty());
+    for (const Request& request : BrowserRequests()) {
+        EXPECT_NE(request.target, "/ad.html");
+    }
 }
 
 TEST_F(PlayTest, TencentRouteReplacesTheFirst23CharactersOfThePopUp) {
     const std::string cover = "http://" + CurrentEndpoints().platformHosts[1] + "/x/cover";
     Control<QComboBox>(main_, "组合框1")->setCurrentIndex(1);
     const std::string target = server_->Url("/page/video.html");
-    main_->MainBrowser()->SetAddress(Url("/popup.html?to=" + target));
+    ClickPopUp(main_->MainBrowser(), target);
     EXPECT_TRUE(BrowserReaches(main_->MainBrowser(),
                                QString::fromStdString(RoutePrefix(1) + cover + target.substr(23))));
     // A pop-up address shorter than 23 characters becomes the prefix alone.
-    main_->MainBrowser()->SetAddress(Url("/popup.html?to=http://x.y/"));
+    ClickPopUp(main_->MainBrowser(), "http://x.y/");
     EXPECT_TRUE(
         BrowserReaches(main_->MainBrowser(), QString::fromStdString(RoutePrefix(1) + cover)));
 }
@@ -129,21 +144,18 @@ TEST_F(PlayTest, APopUpToAnAddressThatIsNoWebAddressLeavesEveryBrowserWhereItWas
                                    "lumaru-custom:open"};
     Control<QComboBox>(main_, "组合框1")->setCurrentIndex(0);
     for (const char* target : targets) {
-        const QString page = Url(std::string("/popup.html?to=") + target);
-        main_->MainBrowser()->SetAddress(page);
-        ASSERT_TRUE(BrowserReaches(main_->MainBrowser(), page)) << target;
+        ClickPopUp(main_->MainBrowser(), target);
         QTest::qWait(700);
-        EXPECT_EQ(main_->MainBrowser()->url(), QUrl(page)) << target;
+        EXPECT_EQ(main_->MainBrowser()->url(), QUrl(Url(std::string("/popup.html?to=") + target)))
+            << target;
     }
 
     QTest::mouseClick(Control<QPushButton>(main_, "按钮5"), Qt::LeftButton);
     auto* browser = Control<Browser>(FindWindow<RouteTestWindow>(), "超文本浏览框1");
     for (const char* target : targets) {
-        const QString page = Url(std::string("/popup.html?to=") + target);
-        browser->SetAddress(page);
-        ASSERT_TRUE(BrowserReaches(browser, page)) << target;
+        ClickPopUp(browser, target);
         QTest::qWait(700);
-        EXPECT_EQ(browser->url(), QUrl(page)) << target;
+        EXPECT_EQ(browser->url(), QUrl(Url(std::string("/popup.html?to=") + target))) << target;
     }
     EXPECT_TRUE(main_->MainBrowser()->url() ==
                 QUrl(Url(std::string("/popup.html?to=") + targets[2])));
@@ -152,14 +164,13 @@ TEST_F(PlayTest, APopUpToAnAddressThatIsNoWebAddressLeavesEveryBrowserWhereItWas
 TEST_F(PlayTest, RoutesFiveToEightIgnoreAPopUp) {
     for (int route : {5, 8}) {
         Control<QComboBox>(main_, "组合框1")->setCurrentIndex(route);
-        const QString page =
-            Url("/popup.html?to=" + server_->Url("/route-" + std::to_string(route)));
-        main_->MainBrowser()->SetAddress(page);
-        ASSERT_TRUE(BrowserReaches(main_->MainBrowser(), page));
-        QTest::qWait(1000);
-        EXPECT_EQ(main_->MainBrowser()->url(), QUrl(page)) << route;
-        EXPECT_EQ(main_->MainBrowser()->StatusText(),
-                  QString::fromStdString(server_->Url("/route-" + std::to_string(route))));
+        const std::string target = server_->Url("/route-" + std::to_string(route));
+        ClickPopUp(main_->MainBrowser(), target);
+        // The pop-up was asked for: its address is the status text meanwhile.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return main_->MainBrowser()->StatusText() == QString::fromStdString(target); }));
+        QTest::qWait(500);
+        EXPECT_EQ(main_->MainBrowser()->url(), QUrl(Url("/popup.html?to=" + target))) << route;
     }
 }
 
@@ -180,8 +191,9 @@ TEST_F(PlayTest, RouteTestPlaysEachSampleAndKeepsPopUpsInItsOwnBrowser) {
             QString::fromStdString(RoutePrefix(route) + samples[static_cast<std::size_t>(route)])))
             << route;
     }
+    // A pop-up from a click shows in the test browser itself.
     const QString target = Url("/popped.html");
-    browser->SetAddress(Url("/popup.html?to=" + target.toStdString()));
+    ClickPopUp(browser, target.toStdString());
     EXPECT_TRUE(BrowserReaches(browser, target));
     EXPECT_TRUE(main_->MainBrowser()->url().isEmpty());
 

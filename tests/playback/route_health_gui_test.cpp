@@ -191,7 +191,7 @@ TEST_F(RouteHealthTest, ADamagedSettingsFileGivesNoOverrides) {
         QByteArray("[routes]\noverride2=\x00\x01http://a.example/", 36),
     };
     for (const QByteArray& bytes : damaged) {
-        ASSERT_TRUE(WriteKeptFile(UserSettingsPath(), bytes));
+        ASSERT_TRUE(WriteFileAtomically(UserSettingsPath(), bytes));
         LoadMain();
         EXPECT_EQ(State().routeOverrides, RouteTable{}) << bytes.left(40).toStdString();
         CloseAllWindowsAndReset();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "blocking/filter_lists.h"
 #include "toolkit/browser_profile.h"
 #include "toolkit/user_folders.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     // Apart, so that a test can forget the kept files and keep the profile, or the other way.
     lumaru::SetBrowserStorageRoot(storage.filePath(QStringLiteral("browser")));
     lumaru::SetUserFoldersRoot(storage.filePath(QStringLiteral("user")));
+    // A small list of the tests' own ad hosts, read at once, in place of the shipped lists.
+    lumaru::SetFilterListsFolder(QStringLiteral(LUMARU_TEST_FILTERS_DIR));
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     lumaru::ReleaseBrowserProfile();

@@ -1,10 +1,13 @@
 #include "shell_fixture.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWebEnginePage>
 
 #include "app/main_window.h"
 #include "common/shared_state.h"
 #include "gui_test_support.h"
+#include "toolkit/browser.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru::test {
@@ -19,11 +22,20 @@ void ShellTest::SetUp() {
         if (request.target == "/config.html") {
             return Reply::Ok(configPage_);
         }
-        const std::string popupMarker = "/popup.html?to=";
-        if (request.target.rfind(popupMarker, 0) == 0) {
-            const std::string to = request.target.substr(popupMarker.size());
-            return Reply::Ok("<html><body>popup<script>window.open('" + to +
-                             "');</script></body></html>");
+        // A page that asks for a pop-up: on a click into it, or on its own as it loads and once
+        // more from a timer, as an ad does.
+        for (const std::string marker : {"/popup.html?to=", "/popup-on-load.html?to="}) {
+            if (request.target.rfind(marker, 0) == 0) {
+                const std::string open =
+                    "window.open('" + request.target.substr(marker.size()) + "');";
+                const bool onLoad = marker == "/popup-on-load.html?to=";
+                return Reply::Ok(
+                    "<html><head><title>ready</title></head><body style=\"height:100vh\">popup"
+                    "<script>" +
+                    (onLoad ? open + "setTimeout(function () {" + open + "}, 300);"
+                            : "document.addEventListener('click', function () {" + open + "});") +
+                    "</script></body></html>");
+            }
         }
         return Reply::Ok("<html><body>page " + request.target + "</body></html>");
     });
@@ -63,6 +75,21 @@ std::vector<Request> ShellTest::BrowserRequests() const {
         }
     }
     return made;
+}
+
+void ShellTest::ClickPopUp(Browser* browser, const std::string& to) {
+    const QString page = Url("/popup.html?to=" + to);
+    browser->SetAddress(page);
+    // The new document itself, loaded, not the one it replaces.
+    ASSERT_TRUE(WaitUntil([&] {
+        return EvaluateScript(browser->BrowserPage(),
+                              "document.readyState == 'complete' ? location.href : ''")
+                   .value_or(QVariant())
+                   .toUrl() == QUrl(page);
+    }));
+    // The engine opens a window only from a user's gesture: a click into the page's view.
+    QWidget* view = browser->focusProxy() ? browser->focusProxy() : browser;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
 }
 
 }  // namespace lumaru::test

@@ -1,0 +1,32 @@
+#include "blocking/blocking_menu.h"
+
+#include <QMenu>
+
+#include "blocking/blocked_count.h"
+#include "blocking/request_blocker.h"
+#include "toolkit/main_window_seam.h"
+
+namespace lumaru {
+
+void AddBlockingAction(QMenu* menu) {
+    RequestBlocker& blocker = RequestBlocker::Instance();
+    QAction* action = menu->addAction(QStringLiteral("拦截广告"));
+    action->setObjectName(QStringLiteral("拦截广告"));
+    action->setCheckable(true);
+    action->setChecked(blocker.Enabled());
+    QObject::connect(action, &QAction::toggled, menu, [](bool on) {
+        if (on != RequestBlocker::Instance().Enabled()) {
+            RequestBlocker::Instance().SetEnabled(on);
+        }
+    });
+    QObject::connect(&blocker, &RequestBlocker::EnabledChanged, action, &QAction::setChecked);
+    QObject::connect(menu, &QMenu::aboutToShow, action, [action] {
+        action->setChecked(RequestBlocker::Instance().Enabled());
+        const BlockedCount* count = BlockedCount::Of(MainWindowBrowser());
+        action->setText(count && count->Count() > 0
+                            ? QStringLiteral("拦截广告（本页已拦截 %1 个）").arg(count->Count())
+                            : QStringLiteral("拦截广告"));
+    });
+}
+
+}  // namespace lumaru
