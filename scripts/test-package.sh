@@ -50,9 +50,14 @@ installed=$(dpkg -L lumaru)
 for path in /usr/bin/lumaru /usr/bin/lumaru-demo /usr/bin/lumaru-demo-server \
     /usr/bin/lumaru-demo-launcher /usr/share/applications/cn.lumaru.Lumaru.desktop \
     /usr/share/metainfo/cn.lumaru.Lumaru.metainfo.xml /usr/share/icons/hicolor/48x48/apps/lumaru.png \
-    /usr/share/doc/lumaru/copyright; do
+    /usr/share/doc/lumaru/copyright /usr/share/lumaru/filters/easylist.txt \
+    /usr/share/lumaru/filters/urlhaus-filter-online.txt; do
     [[ -e $path ]] || fail "$path is missing after the install"
 done
+# The filter lists come with the package itself: it must not pull in a browser.
+if dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "ok installed"; then
+    fail "installing lumaru brought in chromium"
+fi
 
 echo "=== command line"
 # No display at all: --version, --help and a wrong option must not need a window.
@@ -60,6 +65,13 @@ echo "=== command line"
     fail "lumaru --version does not print 'lumaru $version'"
 env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/lumaru --help | grep -q -- "--version" ||
     fail "lumaru --help does not list --version"
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/lumaru --help | grep -q -- "--config" ||
+    fail "lumaru --help does not list --config"
+status=0
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/lumaru --config ftp://x/c.html 2>&1) ||
+    status=$?
+[[ $status -eq 2 && $message == *"ftp://x/c.html"* ]] ||
+    fail "a malformed --config address ended with $status and said: $message"
 status=0
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/lumaru --no-such-option 2>&1) || status=$?
 [[ $status -eq 2 && $message == *"no-such-option"* ]] ||
