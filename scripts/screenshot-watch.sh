@@ -12,8 +12,7 @@ full=screenshots/demo-full-screen.png
 start_session --demo
 open_side_panel                          # the top bar with the address box and "播放" comes too
 "${xhelper[@]}" click "$main" 592 20     # "播放": route 0 with the demo video page's address
-# The route page opens its pop-up after 1.5 s and the main browser replays it through the route;
-# the replayed page plays the clip as well.
+# The route page plays the clip at once; the pop-up it asks for without a click is dropped.
 sleep "${LUMARU_SCREENSHOT_SETTLE:-5}"
 import -window "$main" "$playing"
 echo "Saved $playing"

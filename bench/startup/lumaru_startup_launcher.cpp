@@ -6,7 +6,8 @@
 //   --play            presses "播放" a second after the main window shows (route 0, the demo video
 //                     page's address, as the window starts) and reports the time from the press
 //                     to the route page's first video frame;
-//   --no-route-check  starts without the route check, to measure what the check costs.
+//   --no-route-check  starts without the route check, to measure what the check costs;
+//   --no-blocking     starts without the request blocker and its lists, likewise.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "blocking/request_blocker.h"
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
 #include "first_frame.h"
@@ -65,6 +67,9 @@ int main(int argc, char* argv[]) {
         play = play || std::strcmp(argv[i], "--play") == 0;
         if (std::strcmp(argv[i], "--no-route-check") == 0) {
             lumaru::RouteHealthBoard::SetChecksEnabled(false);
+        }
+        if (std::strcmp(argv[i], "--no-blocking") == 0) {
+            lumaru::RequestBlocker::SetStartsWithProgram(false);
         }
     }
     if (play) {

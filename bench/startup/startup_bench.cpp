@@ -262,14 +262,17 @@ int main(int argc, char* argv[]) {
             std::filesystem::remove_all(path, ignored);
         }
     } removeProfile{profileRoot};
-    // The first row is the baseline; the lazy one is shown for reference only, and the last
-    // measures the start against one without the route check.
+    // The first row is the baseline; the lazy one is shown for reference only, and the last two
+    // measure the start against one without the route check and one without blocking.
     Program programs[] = {
         {"bare window", {LUMARU_BARE_WINDOW}, {}},
         {"lumaru", {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot}, {}},
         {"bare window, lazy page", {LUMARU_BARE_WINDOW, "--lazy"}, {}},
         {"lumaru, no route check",
          {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot, "--no-route-check"},
+         {}},
+        {"lumaru, no blocking",
+         {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot, "--no-blocking"},
          {}},
     };
     for (Program& program : programs) {
@@ -315,9 +318,14 @@ int main(int argc, char* argv[]) {
                     median(programs[1], fields[i]) / median(programs[0], fields[i]));
     }
     std::printf("\n");
-    // What the route check, which starts once the main window has painted, costs the start.
+    // What the route check and the request blocker, which both start once the main window has
+    // painted, cost the start.
     std::printf("lumaru / lumaru without the route check (medians): shown %.3fx\n",
                 median(programs[1], &Sample::shownMs) / median(programs[3], &Sample::shownMs));
+    std::printf(
+        "lumaru / lumaru without blocking (medians): shown %.3fx, main RSS %.3fx\n",
+        median(programs[1], &Sample::shownMs) / median(programs[4], &Sample::shownMs),
+        median(programs[1], &Sample::mainRssMiB) / median(programs[4], &Sample::mainRssMiB));
 
     // Click to first frame: a second after the window shows, Lumaru presses "播放" (route 0 with
     // the demo video page) and the bare window is sent to the same route page.
