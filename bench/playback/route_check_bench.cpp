@@ -1,8 +1,10 @@
 // The route check's cost to the GUI thread: three route selectors marked while nine routes are
 // checked against a loopback site whose routes answer at once, late, with an error or never,
-// against the same selectors with the event loop idle for as long. Prints the longest gap between
-// two ticks of a 1 ms timer on the GUI thread in each, and the check's time.
+// against the same selectors with the event loop idle for as long. Prints, for each, the longest
+// single event the GUI thread handled and the longest gap between two ticks of a 1 ms timer on
+// it, and the check's time.
 //   route_check_bench [--runs N]
+#include <time.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/endpoints.h"
@@ -28,24 +31,62 @@ using lumaru::test::LoopbackHttpServer;
 using lumaru::test::Reply;
 using lumaru::test::Request;
 
-// Spins the event loop until `done` or `limit`; answers the seconds taken and the longest gap in
-// milliseconds between two ticks of a 1 ms timer.
+// Times every event the GUI thread handles, outermost ones only: the longest is the longest the
+// GUI thread was kept from everything else.
+class TimingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(receiver, event);
+        longestEventMs_ = std::max(longestEventMs_, clock.nsecsElapsed() / 1e6);
+        --depth_;
+        return handled;
+    }
+
+    double TakeLongestEventMs() { return std::exchange(longestEventMs_, 0.0); }
+
+private:
+    int depth_ = 0;
+    double longestEventMs_ = 0;
+};
+
+struct Stalls {
+    double seconds = 0;
+    double gapMs = 0;    // the longest gap between two ticks of the timer
+    double eventMs = 0;  // the longest single event the GUI thread handled
+};
+
+// Spins the event loop until `done` or `limit`, with a 1 ms timer ticking. On a virtual machine
+// the gap between ticks also holds the times the machine lent the processor elsewhere; the
+// longest event is the GUI thread's own work.
 template <typename Done>
-std::pair<double, double> Watch(Done done, std::chrono::milliseconds limit) {
+Stalls Watch(TimingApplication& app, Done done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer sinceTick;
     sinceTick.start();
-    qint64 longestGap = 0;
+    Stalls stalls;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        stalls.gapMs = std::max(stalls.gapMs, static_cast<double>(sinceTick.restart()));
+    });
     ticker.start(1);
+    app.TakeLongestEventMs();
     while (!done() && clock.elapsed() < limit.count()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     }
-    return {clock.nsecsElapsed() / 1e9, static_cast<double>(longestGap)};
+    stalls.eventMs = app.TakeLongestEventMs();
+    stalls.seconds = clock.nsecsElapsed() / 1e9;
+    return stalls;
 }
 
 double Median(std::vector<double> values) {
@@ -63,7 +104,7 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         }
     }
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     // Routes 0, 4 and 8 answer at once, 1 and 5 after 200 ms and 2 s, 2 with 404, 3 and 6 never,
     // 7 after 900 ms.
     LoopbackHttpServer server([](const Request& request) {
@@ -99,22 +140,33 @@ int main(int argc, char** argv) {
         selectors.back()->show();
     }
     lumaru::RouteHealthBoard& board = lumaru::RouteHealthBoard::Instance();
-    std::vector<double> checkSeconds, checkStalls, idleStalls;
+    // A first check paints the selectors and loads their fonts; it is not counted.
+    board.Recheck();
+    Watch(
+        app, [&] { return !board.Checking(); }, 30s);
+    std::vector<double> seconds, checkGap, checkEvent, idleGap, idleEvent;
     for (int run = 0; run < runs; ++run) {
         board.Recheck();
-        const auto [seconds, stall] = Watch([&] { return !board.Checking(); }, 30s);
-        checkSeconds.push_back(seconds);
-        checkStalls.push_back(stall);
-        const auto idle = Watch([] { return false; },
-                                std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
-        idleStalls.push_back(idle.second);
+        const Stalls check = Watch(
+            app, [&] { return !board.Checking(); }, 30s);
+        const Stalls idle = Watch(
+            app, [] { return false; },
+            std::chrono::milliseconds(static_cast<long long>(check.seconds * 1000)));
+        seconds.push_back(check.seconds);
+        checkGap.push_back(check.gapMs);
+        checkEvent.push_back(check.eventMs);
+        idleGap.push_back(idle.gapMs);
+        idleEvent.push_back(idle.eventMs);
     }
     lumaru::State().routeProbeWorker.reset();
+    const auto worst = [](const std::vector<double>& values) {
+        return *std::max_element(values.begin(), values.end());
+    };
     std::printf("Nine routes checked, three selectors marked, %d runs, medians [worst]\n", runs);
-    std::printf("  check took:                         %.2f s\n", Median(checkSeconds));
-    std::printf("  longest GUI stall while checking:   %.0f ms [%.0f ms]\n", Median(checkStalls),
-                *std::max_element(checkStalls.begin(), checkStalls.end()));
-    std::printf("  longest GUI stall idle, as long:    %.0f ms [%.0f ms]\n", Median(idleStalls),
-                *std::max_element(idleStalls.begin(), idleStalls.end()));
+    std::printf("  check took: %.2f s\n", Median(seconds));
+    std::printf("  longest event on the GUI thread: checking %.2f ms [%.2f], idle %.2f ms [%.2f]\n",
+                Median(checkEvent), worst(checkEvent), Median(idleEvent), worst(idleEvent));
+    std::printf("  longest gap between ticks:       checking %.1f ms [%.1f], idle %.1f ms [%.1f]\n",
+                Median(checkGap), worst(checkGap), Median(idleGap), worst(idleGap));
     return 0;
 }
