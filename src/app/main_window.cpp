@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include "common/shared_state.h"
 #include "config/notice_window.h"
 #include "live/live_window.h"
+#include "playback/address_history.h"
+#include "playback/clipboard_offer.h"
 #include "playback/play_command.h"
 #include "playback/route_health.h"
 #include "playback/route_menu.h"
@@ -33,6 +36,7 @@
 #include "toolkit/desktop.h"
 #include "toolkit/first_paint.h"
 #include "toolkit/gbk_text.h"
+#include "toolkit/link_drop.h"
 #include "toolkit/main_window_seam.h"
 #include "toolkit/window_registry.h"
 
@@ -90,6 +94,17 @@ void MainWindow::ConnectHandlers() {
             &MainWindow::ToggleLayout);
     connect(Control<QPushButton>(this, "按钮2"), &QPushButton::clicked, this,
             [this] { PlayCommand(*this); });
+    // Enter in the address box plays, in the title box searches.
+    connect(Control<QLineEdit>(this, "编辑框1"), &QLineEdit::returnPressed,
+            Control<QPushButton>(this, "按钮2"), &QPushButton::click);
+    connect(Control<QLineEdit>(this, "编辑框2"), &QLineEdit::returnPressed,
+            Control<QPushButton>(this, "按钮7"), &QPushButton::click);
+    new AddressHistory(Control<QLineEdit>(this, "编辑框1"));
+    // A web address dropped anywhere on the window (its browsers included) fills the box and plays.
+    AcceptLinkDrops(this, [this](const QString& address) {
+        Control<QLineEdit>(this, "编辑框1")->setText(address);
+        PlayCommand(*this);
+    });
     connect(Control<QPushButton>(this, "按钮3"), &QPushButton::clicked, this, [this] {
         Control<QLineEdit>(this, "编辑框1")->setText(QString());
         Control<QLineEdit>(this, "编辑框2")->setText(QString());
@@ -184,6 +199,16 @@ void MainWindow::Created() {
             Control<Browser>(this, "超文本浏览框2")->SetAddress(FromGbk(State().edition13));
             RouteHealthBoard::Instance().Recheck();
         });
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    ToolkitWindow::changeEvent(event);
+    // Paste and play: a platform's video address on the clipboard is offered as the window comes
+    // to the front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        OfferClipboardAddress(Control<QLineEdit>(this, "编辑框1"),
+                              CurrentEndpoints().platformHosts);
     }
 }
 

@@ -36,6 +36,9 @@ public:
     // Hides the start picture and the label that cover the main browser.
     void UncoverBrowser();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void ConnectHandlers();
     void GoHome();

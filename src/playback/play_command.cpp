@@ -7,6 +7,7 @@
 #include "common/endpoints.h"
 #include "common/shared_state.h"
 #include "net/url_parts.h"
+#include "playback/address_history.h"
 #include "playback/route_table.h"
 #include "toolkit/browser.h"
 #include "toolkit/gbk_text.h"
@@ -32,9 +33,13 @@ void PlayCommand(ToolkitWindow& main) {
     UncoverMainBrowser(main);
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
     if (route >= 0 && route < kRouteCount) {
-        const std::string video = ToGbk(Control<QLineEdit>(&main, "编辑框1")->text());
+        auto* box = Control<QLineEdit>(&main, "编辑框1");
+        const std::string video = ToGbk(box->text());
         MainBrowserOf(main)->SetAddress(
             FromGbk(ComposeRouteAddress(PlayingRoutes(), route, video)));
+        if (AddressHistory* history = AddressHistory::Of(box)) {
+            history->Add(box->text());
+        }
     }
     main.SetAlwaysOnTop(false);
 }

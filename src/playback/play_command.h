@@ -12,7 +12,7 @@ class ToolkitWindow;
 void UncoverMainBrowser(QWidget& main);
 
 // "播放": uncovers the main browser, sends it to the selected route's prefix followed by the
-// typed address, and switches always-on-top off.
+// typed address (which the address box remembers), and switches always-on-top off.
 void PlayCommand(ToolkitWindow& main);
 
 // A page in the main browser asked for a new window: play that page's address through the

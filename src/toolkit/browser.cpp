@@ -9,6 +9,7 @@
 
 #include "toolkit/browser_profile.h"
 #include "toolkit/full_screen.h"
+#include "toolkit/recovery_page.h"
 
 namespace lumaru {
 
@@ -66,8 +67,15 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
                 }
             });
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &Browser::FullScreenRequested);
-    // A page whose renderer died cannot answer Esc any more.
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &Browser::LeaveFullScreen);
+    // A page whose renderer ended cannot answer Esc any more; one that ended unasked shows the
+    // recovery page instead of a blank area.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                LeaveFullScreen();
+                if (status != QWebEnginePage::NormalTerminationStatus) {
+                    ShowRecoveryPage();
+                }
+            });
     AddBrowserKeys(this, page_);
     if (!firstAddress.isEmpty()) {
         // A page that starts with its address opens in the renderer process of that address's
@@ -98,6 +106,14 @@ void Browser::SetAddress(const QString& address) {
         return;
     }
     page_->setUrl(target);
+}
+
+void Browser::ShowRecoveryPage() {
+    // The lost address, unless what was lost is the recovery page itself.
+    if (page_->url().scheme() != QLatin1String("data")) {
+        lost_ = page_->url();
+    }
+    page_->setHtml(RecoveryPageHtml(lost_));
 }
 
 QString Browser::Address() {

@@ -18,10 +18,12 @@ namespace lumaru {
 // never opened by the browser itself.
 //
 // Every browser uses the program's shared profile (BrowserProfile) and answers F5, Alt+Left and
-// Alt+Right. A page's request to go full screen shows the page alone on the whole screen of the
-// browser's window, in a window of its own, while the browser's window stays exactly as it was;
-// Esc, or the page's own exit, brings the page back. A request while the browser's window is
-// hidden (in the tray, say) or minimised shows nothing: the page is let in and out again at once.
+// Alt+Right. When a page's renderer ends unasked (a crash, a kill, no memory), the browser shows a
+// quiet page of the program's own with "重新加载" instead of a blank area. A page's request to go
+// full screen shows the page alone on the whole screen of the browser's window, in a window of its
+// own, while the browser's window stays exactly as it was; Esc, or the page's own exit, brings the
+// page back. A request while the browser's window is hidden (in the tray, say) or minimised shows
+// nothing: the page is let in and out again at once.
 class Browser final : public QWebEngineView {
     Q_OBJECT
 
@@ -60,6 +62,7 @@ private:
     bool BeforeNavigation(const QUrl& target);
     void FullScreenRequested(QWebEngineFullScreenRequest request);
     void LeaveFullScreen();
+    void ShowRecoveryPage();
 
     QWebEnginePage* page_ = nullptr;
     QPointer<FullScreenWindow> fullScreen_;
@@ -67,6 +70,7 @@ private:
     LoadingHandler loadingBegins_;
     NewWindowHandler newWindow_;
     QString statusText_;
+    QUrl lost_;  // the address whose renderer ended, for the recovery page's "重新加载"
 };
 
 }  // namespace lumaru

@@ -133,9 +133,10 @@ TEST_F(DemoServerTest, RoutePageShowsItsVideoAndItsPopupOpensNoOther) {
     const Response page = Get(base_ + "/route/3?url=" + video);
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("/v_19rr9if5bc.html?fc=8b&amp;x=&lt;i&gt;"), std::string::npos);
-    const std::size_t open = page.body.find("window.open(\"");
+    constexpr std::string_view kPopup = "var popup = \"";
+    const std::size_t open = page.body.find(kPopup);
     ASSERT_NE(open, std::string::npos);
-    const std::size_t popupStart = open + 13;
+    const std::size_t popupStart = open + kPopup.size();
     const std::string popup =
         page.body.substr(popupStart, page.body.find('"', popupStart) - popupStart);
     EXPECT_EQ(Get(popup).status, 200);

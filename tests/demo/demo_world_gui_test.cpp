@@ -92,6 +92,11 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOn
 TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
     auto* main = LoadWindow<MainWindow>();
     ASSERT_TRUE(main->isVisible());
+    // As a user would, "播放" is pressed once the window has come up: its small browser's page
+    // (in the same renderer as the route page, on the same host) is there.
+    auto* small = Control<Browser>(main, "超文本浏览框2");
+    ASSERT_TRUE(test::WaitUntil([&] { return small->url().toString().endsWith("/small.html"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !small->BrowserPage()->isLoading(); }));
     Control<QComboBox>(main, "组合框1")->setCurrentIndex(0);
     Control<QLineEdit>(main, "编辑框1")
         ->setText(QString::fromStdString(base_ + "/v_19rrm66em8.html"));
@@ -100,10 +105,11 @@ TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
     QWebEnginePage* page = main->MainBrowser()->BrowserPage();
     double played = 0;
     const auto playing = [&] {
-        played = test::EvaluateScript(page,
-                                      "(function () { var v = document.querySelector('video');"
-                                      "  return v && !v.paused ? v.currentTime : 0; })()",
-                                      5s)
+        played = test::EvaluateScript(
+                     page,
+                     "(function () { var v = document.querySelector('video');"
+                     "  return v ? (v.paused ? -1000 - v.readyState : v.currentTime) : -1; })()",
+                     5s)
                      .value_or(0)
                      .toDouble();
         return played > 0.5;

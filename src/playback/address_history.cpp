@@ -1,0 +1,113 @@
+#include "playback/address_history.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStringListModel>
+
+#include "playback/recent_addresses.h"
+#include "toolkit/user_folders.h"
+
+namespace lumaru {
+namespace {
+
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+std::vector<std::string> ToStrings(const QStringList& addresses) {
+    std::vector<std::string> strings;
+    for (const QString& address : addresses) {
+        strings.push_back(address.toStdString());
+    }
+    return strings;
+}
+
+QStringList ToList(const std::vector<std::string>& strings) {
+    QStringList addresses;
+    for (const std::string& address : strings) {
+        addresses << QString::fromStdString(address);
+    }
+    return addresses;
+}
+
+}  // namespace
+
+AddressHistory::AddressHistory(QLineEdit* box)
+    : QObject(box),
+      box_(box),
+      model_(new QStringListModel(this)),
+      completer_(new QCompleter(this)) {
+    const QByteArray bytes = ReadWholeFile(FilePath(), kMaxFileBytes);
+    if (const auto kept = ParseRecentAddresses(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        addresses_ = ToList(*kept);
+    }
+    model_->setStringList(addresses_);
+    completer_->setModel(model_);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setFilterMode(Qt::MatchContains);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setMaxVisibleItems(12);
+    completer_->popup()->setObjectName(QStringLiteral("最近地址"));
+    box->setCompleter(completer_);
+    box->installEventFilter(this);
+
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = box_->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        QAction* clear = menu->addAction(QStringLiteral("清除记录"), this, &AddressHistory::Clear);
+        clear->setEnabled(!addresses_.isEmpty());
+        menu->popup(box_->mapToGlobal(at));
+    });
+}
+
+AddressHistory* AddressHistory::Of(const QLineEdit* box) {
+    return box ? box->findChild<AddressHistory*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString AddressHistory::FilePath() {
+    return UserDataFolder() + QStringLiteral("/recent-addresses");
+}
+
+void AddressHistory::Add(const QString& address) {
+    const QStringList added =
+        ToList(WithRecentAddress(ToStrings(addresses_), address.trimmed().toStdString()));
+    if (added != addresses_) {
+        addresses_ = added;
+        Keep();
+    }
+}
+
+void AddressHistory::Clear() {
+    addresses_.clear();
+    Keep();
+}
+
+void AddressHistory::ShowAll() {
+    if (addresses_.isEmpty()) {
+        return;
+    }
+    completer_->setCompletionPrefix(QString());
+    completer_->complete();
+}
+
+bool AddressHistory::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        !completer_->popup()->isVisible()) {
+        ShowAll();
+        return true;
+    }
+    return false;
+}
+
+void AddressHistory::Keep() {
+    model_->setStringList(addresses_);
+    WriteFileAtomically(FilePath(),
+                        QByteArray::fromStdString(RecentAddressesBytes(ToStrings(addresses_))));
+}
+
+}  // namespace lumaru
