@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRect>
 #include <QStringListModel>
+#include <algorithm>
 
 #include "playback/recent_addresses.h"
 #include "toolkit/user_folders.h"
@@ -14,6 +16,7 @@ namespace lumaru {
 namespace {
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
+constexpr int kListWidth = 440;
 
 std::vector<std::string> ToStrings(const QStringList& addresses) {
     std::vector<std::string> strings;
@@ -91,7 +94,8 @@ void AddressHistory::ShowAll() {
         return;
     }
     completer_->setCompletionPrefix(QString());
-    completer_->complete();
+    // Wider than the box, so that whole addresses show.
+    completer_->complete(QRect(0, 0, std::max(box_->width(), kListWidth), box_->height()));
 }
 
 bool AddressHistory::eventFilter(QObject* watched, QEvent* event) {
