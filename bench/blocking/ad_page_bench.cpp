@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "blocking/filter_lists.h"
 #include "blocking/request_blocker.h"
 #include "loopback_http_server.h"
@@ -72,11 +73,6 @@ double LoadSeconds(lumaru::Browser& browser, const QString& address) {
     return clock.nsecsElapsed() / 1e9;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,12 +80,7 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    int runs = 10;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const int runs = lumaru::bench::RunsFromArguments(argc, argv, 10);
     // The ad server: every host arrives at it as the engine's proxy.
     LoopbackHttpServer adServer([](const Request&) {
         return Reply::Ok("<html><body>ad</body></html>").Delay(kAdServerDelay);
@@ -125,13 +116,13 @@ int main(int argc, char** argv) {
     }
     std::printf("A route page with %d ad requests (ad server answers after %lld ms), %d runs\n",
                 kAdRequests, static_cast<long long>(kAdServerDelay.count()), runs);
-    std::printf("  blocking off: %.3f s median [%.3f .. %.3f]\n", Median(off),
+    std::printf("  blocking off: %.3f s median [%.3f .. %.3f]\n", lumaru::bench::Median(off),
                 *std::min_element(off.begin(), off.end()),
                 *std::max_element(off.begin(), off.end()));
-    std::printf("  blocking on:  %.3f s median [%.3f .. %.3f]\n", Median(on),
+    std::printf("  blocking on:  %.3f s median [%.3f .. %.3f]\n", lumaru::bench::Median(on),
                 *std::min_element(on.begin(), on.end()), *std::max_element(on.begin(), on.end()));
     std::printf("  on / off: %.2fx; ad requests the server received: %zu\n",
-                Median(on) / Median(off), adServer.RequestCount());
+                lumaru::bench::Median(on) / lumaru::bench::Median(off), adServer.RequestCount());
     delete browser;
     lumaru::ReleaseBrowserProfile();
     return 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/category_pages.h"
 #include "common/endpoints.h"
@@ -107,21 +108,11 @@ std::pair<double, double> CatalogueWindowRun() {
     return result;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const int runs = lumaru::bench::RunsFromArguments(argc, argv, 3);
     QApplication app(argc, argv);
     const std::string listPage = ListPage();
     LoopbackHttpServer server([&listPage](const Request& request) {
@@ -142,14 +133,14 @@ int main(int argc, char** argv) {
         window.push_back(seconds);
         stalls.push_back(stall);
     }
-    const double base = Median(sequential);
-    const double ours = Median(window);
+    const double base = lumaru::bench::Median(sequential);
+    const double ours = lumaru::bench::Median(window);
     std::printf("%d films, %lld ms per page, %d runs, medians\n", kFilms,
                 static_cast<long long>(kPageLatency.count()), runs);
     std::printf("  pages one after another: %.2f s\n", base);
     std::printf("  catalogue window:        %.2f s (%.2fx of one after another)\n", ours,
                 ours / base);
     std::printf("  longest GUI thread stall while it filled: %.0f ms (worst run %.0f ms)\n",
-                Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+                lumaru::bench::Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     return 0;
 }

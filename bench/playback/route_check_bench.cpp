@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_runs.h"
 #include "common/endpoints.h"
 #include "common/shared_state.h"
 #include "loopback_http_server.h"
@@ -89,21 +90,11 @@ Stalls Watch(TimingApplication& app, Done done, std::chrono::milliseconds limit)
     return stalls;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const int runs = lumaru::bench::RunsFromArguments(argc, argv, 5);
     TimingApplication app(argc, argv);
     // Routes 0, 4 and 8 answer at once, 1 and 5 after 200 ms and 2 s, 2 with 404, 3 and 6 never,
     // 7 after 900 ms.
@@ -163,10 +154,12 @@ int main(int argc, char** argv) {
         return *std::max_element(values.begin(), values.end());
     };
     std::printf("Nine routes checked, three selectors marked, %d runs, medians [worst]\n", runs);
-    std::printf("  check took: %.2f s\n", Median(seconds));
+    std::printf("  check took: %.2f s\n", lumaru::bench::Median(seconds));
     std::printf("  longest event on the GUI thread: checking %.2f ms [%.2f], idle %.2f ms [%.2f]\n",
-                Median(checkEvent), worst(checkEvent), Median(idleEvent), worst(idleEvent));
+                lumaru::bench::Median(checkEvent), worst(checkEvent),
+                lumaru::bench::Median(idleEvent), worst(idleEvent));
     std::printf("  longest gap between ticks:       checking %.1f ms [%.1f], idle %.1f ms [%.1f]\n",
-                Median(checkGap), worst(checkGap), Median(idleGap), worst(idleGap));
+                lumaru::bench::Median(checkGap), worst(checkGap), lumaru::bench::Median(idleGap),
+                worst(idleGap));
     return 0;
 }
