@@ -94,15 +94,14 @@ std::optional<KeptConfig> ParseKeptConfig(std::string_view bytes) {
 }
 
 void TakeKeptValues(const RemoteConfig& kept, RemoteConfig& config) {
-    const std::string edition3 = std::move(config.edition3);
-    const std::string editionn3 = std::move(config.editionn3);
-    const std::string downloadUrl = std::move(config.downloadUrl);
-    const std::string explain = std::move(config.explain);
-    config = kept;
-    config.edition3 = edition3;
-    config.editionn3 = editionn3;
-    config.downloadUrl = downloadUrl;
-    config.explain = explain;
+    RemoteConfig copy = kept;
+    const RemoteConfigEntries from = Entries(copy);
+    const RemoteConfigEntries to = Entries(config);
+    for (std::size_t entry = 0; entry < from.size(); ++entry) {
+        if (IsKept(from[entry].first)) {
+            *to[entry].second = std::move(*from[entry].second);
+        }
+    }
 }
 
 }  // namespace lumaru

@@ -37,7 +37,8 @@ const std::array<PageAddressKey, kPageAddressCount> kPageAddressKeys = {{
     {"lesearch", &SiteSearch<3>, true},
     {"sokusearch", &SiteSearch<4>, true},
     {"livesite", &Field<&Endpoints::liveSite>, true},
-    {"roomplayer", &Field<&Endpoints::roomPlayer>, false},
+    // Without its room every room would play the same page.
+    {"roomplayer", &Field<&Endpoints::roomPlayer>, false, "{room}"},
 }};
 
 std::string PageAddressValue(std::string_view value, bool isBase) {
@@ -63,13 +64,9 @@ Endpoints WithPageAddresses(Endpoints endpoints, const PageAddresses& addresses)
     for (std::size_t index = 0; index < kPageAddressCount; ++index) {
         const PageAddressKey& key = kPageAddressKeys[index];
         std::string address = PageAddressValue(addresses[index], key.isBase);
-        if (address.empty()) {
-            continue;
+        if (!address.empty() && address.find(key.placeholder) != std::string::npos) {
+            key.field(endpoints) = std::move(address);
         }
-        if (key.key == "roomplayer" && address.find("{room}") == std::string::npos) {
-            continue;  // every room would play the same page
-        }
-        key.field(endpoints) = std::move(address);
     }
     return endpoints;
 }

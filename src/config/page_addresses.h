@@ -14,6 +14,7 @@ struct PageAddressKey {
     std::string_view key;               // the article's key, "[key]=value[/key]"
     std::string& (*field)(Endpoints&);  // the endpoint it moves
     bool isBase;                        // a scheme and host that paths follow: no trailing "/"
+    std::string_view placeholder = {};  // a place the address must keep, e.g. "{room}"
 };
 
 inline constexpr std::size_t kPageAddressCount = 15;
@@ -29,7 +30,7 @@ using PageAddresses = std::array<std::string, kPageAddressCount>;
 std::string PageAddressValue(std::string_view value, bool isBase);
 
 // The endpoints with every usable page address laid over its entry; the other entries as they
-// were. The room player must keep its "{room}" place.
+// were.
 Endpoints WithPageAddresses(Endpoints endpoints, const PageAddresses& addresses);
 
 }  // namespace lumaru

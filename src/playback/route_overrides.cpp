@@ -15,8 +15,13 @@ QString OverrideKey(std::size_t route) {
 
 RouteTable LoadRouteOverrides() {
     RouteTable overrides;
+    QStringList keys;
     for (std::size_t route = 0; route < overrides.size(); ++route) {
-        const std::string value = ReadSetting(OverrideKey(route)).toString().toStdString();
+        keys << OverrideKey(route);
+    }
+    const QVariantMap saved = ReadSettings(keys);
+    for (std::size_t route = 0; route < overrides.size(); ++route) {
+        const std::string value = saved.value(OverrideKey(route)).toString().toStdString();
         if (IsPlainWebAddress(value)) {
             overrides[route] = value;
         }

@@ -11,16 +11,26 @@ QString UserSettingsPath() {
     return UserConfigFolder() + QStringLiteral("/lumaru.conf");
 }
 
-QVariant ReadSetting(const QString& key, const QVariant& fallback) {
+QVariantMap ReadSettings(const QStringList& keys) {
     const QString path = UserSettingsPath();
     if (!QFileInfo(path).isFile()) {
-        return fallback;
+        return {};
     }
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
-        return fallback;
+        return {};
     }
-    return settings.value(key, fallback);
+    QVariantMap values;
+    for (const QString& key : keys) {
+        if (settings.contains(key)) {
+            values.insert(key, settings.value(key));
+        }
+    }
+    return values;
+}
+
+QVariant ReadSetting(const QString& key, const QVariant& fallback) {
+    return ReadSettings({key}).value(key, fallback);
 }
 
 void WriteSettings(const QVariantMap& values) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -12,6 +13,8 @@ namespace lumaru {
 // read gives its fallback. Writes replace the file atomically.
 QString UserSettingsPath();
 QVariant ReadSetting(const QString& key, const QVariant& fallback = {});
+// The values of these keys that the file holds, read in one go.
+QVariantMap ReadSettings(const QStringList& keys);
 // Writes the values, by key, in one go.
 void WriteSettings(const QVariantMap& values);
 
