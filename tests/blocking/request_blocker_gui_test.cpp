@@ -64,8 +64,9 @@ protected:
     }
 
     void TearDown() override {
-        ShellTest::TearDown();
+        // Back on for the next test, before the settings file goes with the others.
         RequestBlocker::Instance().SetEnabled(true);
+        ShellTest::TearDown();
     }
 
     // The full addresses the proxy received since `from`.
