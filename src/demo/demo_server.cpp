@@ -42,11 +42,11 @@ void SendAll(int socket, std::string_view bytes) {
     }
 }
 
-// Waits until the socket has bytes or the deadline passes; false on time-out or error.
+// Waits until the socket has bytes or the deadline passes; false on time-out or error. The wait
+// is rounded up to whole milliseconds, so that it never ends before the deadline.
 bool WaitReadable(int socket, Clock::time_point deadline) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }

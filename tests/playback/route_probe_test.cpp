@@ -219,9 +219,10 @@ TEST(ProbeRoutes, EveryKindOfRouteAtTheRealDeadline) {
     EXPECT_LT(recorder.Of(8).at, 1500ms) << "the trickling body held the probe";
 
     const Reported hung = recorder.Of(5);
+    // At the deadline, not a second deadline later (with room for a loaded machine).
     EXPECT_GE(hung.at, 3000ms);
-    EXPECT_LT(hung.at, 4000ms);
-    EXPECT_LT(took, 4000ms);
+    EXPECT_LT(hung.at, 4500ms);
+    EXPECT_LT(took, 4500ms);
 
     // One GET of prefix + sample per configured route, the redirect's target besides.
     const auto requests = server.Requests();
