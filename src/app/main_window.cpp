@@ -100,11 +100,16 @@ void MainWindow::ConnectHandlers() {
     connect(Control<QLineEdit>(this, "编辑框2"), &QLineEdit::returnPressed,
             Control<QPushButton>(this, "按钮7"), &QPushButton::click);
     new AddressHistory(Control<QLineEdit>(this, "编辑框1"));
-    // A web address dropped anywhere on the window (its browsers included) fills the box and plays.
-    AcceptLinkDrops(this, [this](const QString& address) {
+    // A web address dropped on the window or its browsers fills the box and plays; the edit boxes
+    // keep taking dropped text.
+    const auto play = [this](const QString& address) {
         Control<QLineEdit>(this, "编辑框1")->setText(address);
         PlayCommand(*this);
-    });
+    };
+    AcceptLinkDrops(this, LinkDropReach::kTargetAlone, play);
+    for (const char* browser : {"超文本浏览框1", "超文本浏览框2"}) {
+        AcceptLinkDrops(Control<Browser>(this, browser), LinkDropReach::kWithEveryChild, play);
+    }
     connect(Control<QPushButton>(this, "按钮3"), &QPushButton::clicked, this, [this] {
         Control<QLineEdit>(this, "编辑框1")->setText(QString());
         Control<QLineEdit>(this, "编辑框2")->setText(QString());

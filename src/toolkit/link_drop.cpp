@@ -27,8 +27,8 @@ QString WebAddressOf(const QMimeData* data) {
 
 class LinkDropFilter final : public QObject {
 public:
-    LinkDropFilter(QWidget* target, std::function<void(const QString&)> onDrop)
-        : QObject(target), onDrop_(std::move(onDrop)) {
+    LinkDropFilter(QWidget* target, LinkDropReach reach, std::function<void(const QString&)> onDrop)
+        : QObject(target), reach_(reach), onDrop_(std::move(onDrop)) {
         target->setAcceptDrops(true);
         Watch(target);
     }
@@ -36,8 +36,8 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::ChildAdded:
-                if (auto* child =
-                        qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+                    child && reach_ == LinkDropReach::kWithEveryChild) {
                     Watch(child);
                 }
                 return false;
@@ -70,18 +70,22 @@ public:
 private:
     void Watch(QWidget* widget) {
         widget->installEventFilter(this);
-        for (QWidget* child : widget->findChildren<QWidget*>()) {
-            child->installEventFilter(this);
+        if (reach_ == LinkDropReach::kWithEveryChild) {
+            for (QWidget* child : widget->findChildren<QWidget*>()) {
+                child->installEventFilter(this);
+            }
         }
     }
 
+    LinkDropReach reach_;
     std::function<void(const QString&)> onDrop_;
 };
 
 }  // namespace
 
-void AcceptLinkDrops(QWidget* target, std::function<void(const QString& address)> onDrop) {
-    new LinkDropFilter(target, std::move(onDrop));
+void AcceptLinkDrops(QWidget* target, LinkDropReach reach,
+                     std::function<void(const QString& address)> onDrop) {
+    new LinkDropFilter(target, reach, std::move(onDrop));
 }
 
 }  // namespace lumaru

@@ -187,6 +187,15 @@ TEST_F(ComfortTest, ADroppedWebAddressPlaysAndADroppedFileDoesNothing) {
     QTest::qWait(500);
     EXPECT_EQ(main_->MainBrowser()->url(), QUrl(Url("/first.html")));
 
+    // The edit boxes keep taking dropped text.
+    auto* words = new QMimeData;
+    words->setText(QStringLiteral("绝地"));
+    auto* title = Control<QLineEdit>(main_, "编辑框2");
+    title->clear();
+    EXPECT_TRUE(Drop(title, words));
+    EXPECT_EQ(title->text(), QStringLiteral("绝地"));
+    delete words;
+
     auto* link = new QMimeData;
     link->setUrls({QUrl(Url("/v_dropped.html"))});
     EXPECT_TRUE(Drop(view, link));
