@@ -84,16 +84,21 @@ const RouteProbeResult& RouteHealthBoard::Result(int route) const {
     return results_[static_cast<std::size_t>(route)];
 }
 
-void RouteHealthBoard::Recheck() {
-    if (!ChecksEnabled()) {
-        return;
-    }
-    const unsigned check = ++check_;
-    pending_ = kRouteCount;
+void RouteHealthBoard::Forget(int pending) {
+    ++check_;
+    pending_ = pending;
     for (int route = 0; route < kRouteCount; ++route) {
         results_[static_cast<std::size_t>(route)] = RouteProbeResult{route};
         emit Changed(route);
     }
+}
+
+void RouteHealthBoard::Recheck() {
+    if (!ChecksEnabled()) {
+        return;
+    }
+    Forget(kRouteCount);
+    const unsigned check = check_;
     // The worker takes its inputs by value; each result crosses to this thread on its own. The
     // board outlives the worker: the worker is stopped and awaited at exit, before the
     // application object, the board's parent, goes.
@@ -109,12 +114,7 @@ void RouteHealthBoard::Recheck() {
 
 void RouteHealthBoard::Reset() {
     State().routeProbeWorker.reset();
-    ++check_;
-    pending_ = 0;
-    for (int route = 0; route < kRouteCount; ++route) {
-        results_[static_cast<std::size_t>(route)] = RouteProbeResult{route};
-        emit Changed(route);
-    }
+    Forget(0);
 }
 
 void RouteHealthBoard::Take(unsigned check, const RouteProbeResult& result) {

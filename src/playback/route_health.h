@@ -40,6 +40,8 @@ signals:
 
 private:
     RouteHealthBoard() = default;
+    // Every route back to unchecked, results of the checks so far dropped from now on.
+    void Forget(int pending);
     void Take(unsigned check, const RouteProbeResult& result);
 
     std::array<RouteProbeResult, kRouteCount> results_{};
