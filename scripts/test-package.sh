@@ -43,6 +43,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "=== install"
+browser_before=$(dpkg-query -W -f='${Status}' chromium 2>/dev/null || true)
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 dpkg-query -W -f='${Status} ${Version}\n' lumaru | grep -qx "install ok installed $version" ||
     fail "lumaru $version is not installed"
@@ -55,7 +56,8 @@ for path in /usr/bin/lumaru /usr/bin/lumaru-demo /usr/bin/lumaru-demo-server \
     [[ -e $path ]] || fail "$path is missing after the install"
 done
 # The filter lists come with the package itself: it must not pull in a browser.
-if dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "ok installed"; then
+if [[ $browser_before != *"ok installed"* ]] &&
+    dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "ok installed"; then
     fail "installing lumaru brought in chromium"
 fi
 
