@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,8 +280,13 @@ int main(int argc, char* argv[]) {
         Sample warmUp;
         RunOnce(program.command, 0.5, warmUp);
     }
+    // Each run starts the programs in turn from a different one, so that no program always
+    // follows the same other: a start right after one of the same program finds more of its
+    // files in the page cache.
+    constexpr std::size_t kPrograms = std::size(programs);
     for (int run = 0; run < runs; ++run) {
-        for (Program& program : programs) {
+        for (std::size_t turn = 0; turn < kPrograms; ++turn) {
+            Program& program = programs[(static_cast<std::size_t>(run) + turn) % kPrograms];
             Sample sample;
             if (RunOnce(program.command, settleSeconds, sample)) {
                 program.samples.push_back(sample);
