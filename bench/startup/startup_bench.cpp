@@ -28,7 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,16 +280,20 @@ int main(int argc, char* argv[]) {
         Sample warmUp;
         RunOnce(program.command, 0.5, warmUp);
     }
-    // Each run starts the programs in turn from a different one, so that no program always
-    // follows the same other: a start right after one of the same program finds more of its
-    // files in the page cache.
-    constexpr std::size_t kPrograms = std::size(programs);
+    // Each run starts the programs in an order of its own, shuffled with a fixed seed, so that
+    // no program always follows the same other: a start right after one of the same program
+    // finds more of its files in the page cache.
+    std::vector<Program*> order;
+    for (Program& program : programs) {
+        order.push_back(&program);
+    }
+    std::mt19937 shuffler(20261212);
     for (int run = 0; run < runs; ++run) {
-        for (std::size_t turn = 0; turn < kPrograms; ++turn) {
-            Program& program = programs[(static_cast<std::size_t>(run) + turn) % kPrograms];
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (Program* program : order) {
             Sample sample;
-            if (RunOnce(program.command, settleSeconds, sample)) {
-                program.samples.push_back(sample);
+            if (RunOnce(program->command, settleSeconds, sample)) {
+                program->samples.push_back(sample);
             }
         }
     }
