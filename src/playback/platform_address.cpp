@@ -13,9 +13,6 @@ bool IsPlatformVideoAddress(std::string_view address, const std::array<std::stri
         if (platform.empty()) {
             continue;
         }
-        if (host == platform) {
-            return true;
-        }
         // The platform's site: its host without a leading "www.", and any host under it.
         if (platform.starts_with("www.")) {
             platform.remove_prefix(4);

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "net/url_parts.h"
+
 namespace lumaru {
 namespace {
 
@@ -17,12 +19,8 @@ QString WebAddressOf(const QMimeData* data) {
     } else if (data->hasText()) {
         url = QUrl(data->text().trimmed(), QUrl::StrictMode);
     }
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        return {};
-    }
-    return url.toString(QUrl::FullyEncoded);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    return IsPlainWebAddress(address.toStdString()) ? address : QString();
 }
 
 class LinkDropFilter final : public QObject {
