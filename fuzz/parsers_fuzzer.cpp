@@ -167,10 +167,15 @@ FUZZ_TARGET FuzzFilterList(std::string_view input) {
         static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) +
         (!input.empty() && input.back() != '\n');
     Check(stats.lines() == lines);
-    // With nothing to take a block back, every block read is matched.
-    const bool onlyBlocks = input.find("@@") == std::string_view::npos &&
-                            input.find("badfilter") == std::string_view::npos &&
-                            input.find("!#") == std::string_view::npos;
+    // With nothing to take a block back, every block read is matched. A rule's options are read
+    // in any letter case, "$badFilter" too.
+    std::string lower(input);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const bool onlyBlocks = lower.find("@@") == std::string::npos &&
+                            lower.find("badfilter") == std::string::npos &&
+                            lower.find("!#") == std::string::npos;
     // Hosts taken from the input: the rules' own, each line as a whole, and out of an address.
     // Letter case and one trailing dot never change a verdict.
     std::size_t looked = 0;
