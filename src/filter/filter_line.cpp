@@ -34,39 +34,6 @@ bool HasNonAscii(std::string_view text) {
     return false;
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (AsciiLower(text[i]) != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Element hiding and its exceptions ("##", "#@#"), procedural and CSS-injecting rules ("#?#",
-// "#$#", "#@$?#" ...), scriptlets ("#%#", "##+js") and uBlock's HTML filters ("$$", "$@$").
-bool IsCosmetic(std::string_view line) {
-    for (std::size_t at = line.find('#'); at != npos; at = line.find('#', at + 1)) {
-        std::size_t next = at + 1;
-        if (next < line.size() && line[next] == '@') {
-            ++next;
-        }
-        if (next < line.size() && (line[next] == '?' || line[next] == '$' || line[next] == '%')) {
-            ++next;
-        }
-        if (next < line.size() && line[next] == '?') {
-            ++next;
-        }
-        if (next < line.size() && line[next] == '#') {
-            return true;
-        }
-    }
-    return line.find("$$") != npos || line.find("$@$") != npos;
-}
-
 struct Options {
     bool wholeHost = true;
     bool badfilter = false;
@@ -149,19 +116,34 @@ FilterLine ReadHostAnchored(std::string_view rule, bool exception) {
     return {options.badfilter ? Kind::kBadfilter : kind, host, options.bits, exception};
 }
 
-// A host list's line (URLhaus): a name of two labels or more whose last starts with a letter, or
-// an IPv4 address. In Adblock Plus syntax such a line matches any address containing it, which
-// blocking the host never exceeds. Single words, and script names such as "_chartbeat.js" (no
-// label starts with '_'), stay substring patterns.
-bool IsPlainHost(std::string_view line) {
+}  // namespace
+
+bool IsCosmeticRule(std::string_view line) noexcept {
+    for (std::size_t at = line.find('#'); at != npos; at = line.find('#', at + 1)) {
+        std::size_t next = at + 1;
+        if (next < line.size() && line[next] == '@') {
+            ++next;
+        }
+        if (next < line.size() && (line[next] == '?' || line[next] == '$' || line[next] == '%')) {
+            ++next;
+        }
+        if (next < line.size() && line[next] == '?') {
+            ++next;
+        }
+        if (next < line.size() && line[next] == '#') {
+            return true;
+        }
+    }
+    return line.find("$$") != npos || line.find("$@$") != npos;
+}
+
+bool IsPlainHostLine(std::string_view line) noexcept {
     if (IsIpv4Address(line)) {
         return true;
     }
     const std::size_t dot = line.rfind('.');
     return dot != npos && dot + 1 < line.size() && IsAsciiLetter(line[dot + 1]) && IsHostName(line);
 }
-
-}  // namespace
 
 FilterLine ReadFilterLine(std::string_view line) noexcept {
     if (line.empty()) {
@@ -170,7 +152,7 @@ FilterLine ReadFilterLine(std::string_view line) noexcept {
     if (line.front() == '!') {
         return OfKind(Kind::kComment);
     }
-    if (IsCosmetic(line)) {
+    if (IsCosmeticRule(line)) {
         return OfKind(Kind::kCosmetic);
     }
     if (line.front() == '[' || line.front() == '#') {
@@ -184,10 +166,25 @@ FilterLine ReadFilterLine(std::string_view line) noexcept {
     if (HasNonAscii(rule)) {
         return OfKind(Kind::kOther);
     }
-    if (!exception && IsPlainHost(rule)) {
+    if (!exception && IsPlainHostLine(rule)) {
         return OfKind(Kind::kPlainHost, rule);
     }
     return OfKind(Kind::kPathOrPattern);
+}
+
+FilterLine ReadUserHostLine(std::string_view line) noexcept {
+    if (line.empty() || line.starts_with('#') || line.starts_with('!')) {
+        return OfKind(Kind::kComment);
+    }
+    if (line.starts_with("||") || line.starts_with("@@")) {
+        const FilterLine read = ReadFilterLine(line);
+        return read.kind == Kind::kBlock || read.kind == Kind::kException ? read
+                                                                          : OfKind(Kind::kOther);
+    }
+    if (line.ends_with('.')) {
+        line.remove_suffix(1);
+    }
+    return IsHostName(line) ? OfKind(Kind::kBlock, line) : OfKind(Kind::kOther);
 }
 
 }  // namespace lumaru

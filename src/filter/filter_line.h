@@ -43,4 +43,19 @@ struct FilterLine {
 // length; reads nothing outside it.
 FilterLine ReadFilterLine(std::string_view line) noexcept;
 
+// One line of the user's own host list: a host (a trailing dot allowed) reads as kBlock,
+// "||host^" and "@@||host^" with whole-host options as ReadFilterLine reads them; blank lines and
+// lines starting with '#' or '!' read as kComment, anything else as kOther.
+FilterLine ReadUserHostLine(std::string_view line) noexcept;
+
+// Element hiding and its exceptions ("##", "#@#"), procedural and CSS-injecting rules ("#?#",
+// "#$#", "#@$?#" ...), scriptlets ("#%#", "##+js") and uBlock's HTML filters ("$$", "$@$").
+bool IsCosmeticRule(std::string_view line) noexcept;
+
+// A host list's line (URLhaus): a name of two labels or more whose last starts with a letter, or
+// an IPv4 address. In Adblock Plus syntax such a line matches any address containing it, which
+// blocking the host never exceeds. Single words, and script names such as "_chartbeat.js" (no
+// label starts with '_'), stay substring patterns.
+bool IsPlainHostLine(std::string_view line) noexcept;
+
 }  // namespace lumaru

@@ -3,47 +3,14 @@
 #include <algorithm>
 #include <bit>
 
+#include "filter/host_hash.h"
 #include "filter/host_name.h"
 
 namespace lumaru {
 namespace {
 
-// FNV-1a over the host's lower-cased bytes from its end backwards: walking a host from its end,
-// the hash reached at a label's start is that of the parent domain starting there, so one pass
-// hashes the host and all its parents.
-constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325;
-
-constexpr std::uint64_t HashStep(std::uint64_t hash, char c) {
-    return (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3;
-}
-
-// FNV's low bits are weak; mix them all in before taking the slot index and the tag.
-constexpr std::uint64_t Mix(std::uint64_t hash) {
-    hash ^= hash >> 33;
-    hash *= 0xff51afd7ed558ccd;
-    hash ^= hash >> 33;
-    return hash;
-}
-
-std::uint64_t HashOf(std::string_view host) {
-    std::uint64_t hash = kHashSeed;
-    for (std::size_t at = host.size(); at-- > 0;) {
-        hash = HashStep(hash, host[at]);
-    }
-    return hash;
-}
-
 std::uint16_t TagOf(std::uint64_t mixed) {
     return static_cast<std::uint16_t>(mixed >> 48);
-}
-
-bool EqualsLowered(std::string_view lower, std::string_view host) {
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        if (lower[i] != AsciiLower(host[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -60,7 +27,7 @@ HostFilter::HostFilter(std::span<const Entry> entries) {
         if (hosts_.size() + entry.host.size() > UINT32_MAX) {
             break;  // offsets are 32 bits; no real set of lists comes near
         }
-        const std::uint64_t mixed = Mix(HashOf(entry.host));
+        const std::uint64_t mixed = MixHash(HostHash(entry.host));
         std::size_t index = mixed & mask;
         while (slots_[index].length != 0) {
             index = (index + 1) & mask;
@@ -73,7 +40,7 @@ HostFilter::HostFilter(std::span<const Entry> entries) {
 }
 
 std::uint8_t HostFilter::RulesOf(std::string_view host, std::uint64_t hash) const noexcept {
-    const std::uint64_t mixed = Mix(hash);
+    const std::uint64_t mixed = MixHash(hash);
     const std::uint16_t tag = TagOf(mixed);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t index = mixed & mask;; index = (index + 1) & mask) {
@@ -82,7 +49,7 @@ std::uint8_t HostFilter::RulesOf(std::string_view host, std::uint64_t hash) cons
             return 0;
         }
         if (slot.tag == tag && slot.length == host.size() &&
-            EqualsLowered(std::string_view(hosts_).substr(slot.offset, slot.length), host)) {
+            EqualsIgnoringCase(host, std::string_view(hosts_).substr(slot.offset, slot.length))) {
             return slot.rules;
         }
     }
@@ -97,9 +64,9 @@ HostFilter::Verdict HostFilter::Match(std::string_view host) const noexcept {
     }
     const bool withParents = !IsAddressLiteral(host);
     std::uint8_t rules = 0;
-    std::uint64_t hash = kHashSeed;
+    std::uint64_t hash = kHostHashSeed;
     for (std::size_t at = host.size(); at-- > 0;) {
-        hash = HashStep(hash, host[at]);
+        hash = HostHashStep(hash, host[at]);
         if (at == 0 || (withParents && host[at - 1] == '.')) {
             rules |= RulesOf(host.substr(at), hash);
             if (rules & kImportantBlock) {

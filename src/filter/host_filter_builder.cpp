@@ -5,32 +5,12 @@
 
 #include "filter/filter_line.h"
 #include "filter/host_name.h"
-#include "filter/list_conditions.h"
+#include "filter/list_lines.h"
 
 namespace lumaru {
 namespace {
 
 using Kind = FilterLine::Kind;
-
-std::string_view Trimmed(std::string_view line) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const std::size_t first = line.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
-}
-
-// Calls read(line) for every line of the text, trimmed; the text after its last line break is a
-// line when it is not empty.
-template <typename Read>
-void ForEachLine(std::string_view text, Read read) {
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        read(Trimmed(text.substr(0, end)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-}
 
 std::size_t& CountOf(FilterListStats& stats, Kind kind) {
     switch (kind) {
@@ -75,16 +55,7 @@ void HostFilterBuilder::Add(std::vector<PendingRule>& rules, std::string_view ho
 void HostFilterBuilder::AddFilterList(std::string_view text, FilterListStats* stats) {
     FilterListStats unused;
     FilterListStats& counts = stats ? *stats : unused;
-    ListConditions conditions;
-    ForEachLine(text, [&](std::string_view line) {
-        if (conditions.Read(line)) {
-            ++counts.comments;
-            return;
-        }
-        if (!conditions.Active()) {
-            ++counts.skippedInactive;
-            return;
-        }
+    ForEachActiveLine(text, counts, [&](std::string_view line) {
         const FilterLine read = ReadFilterLine(line);
         ++CountOf(counts, read.kind);
         switch (read.kind) {
@@ -106,22 +77,10 @@ void HostFilterBuilder::AddFilterList(std::string_view text, FilterListStats* st
 
 void HostFilterBuilder::AddHostLines(std::string_view text) {
     ForEachLine(text, [&](std::string_view line) {
-        if (line.empty() || line.starts_with('#') || line.starts_with('!')) {
-            return;
-        }
-        if (line.starts_with("||") || line.starts_with("@@")) {
-            const FilterLine read = ReadFilterLine(line);
-            if (read.kind == Kind::kBlock || read.kind == Kind::kException) {
-                Add(rules_, read.host,
-                    read.options | (read.kind == Kind::kException ? kExceptionVariant : 0));
-            }
-            return;
-        }
-        if (line.ends_with('.')) {
-            line.remove_suffix(1);
-        }
-        if (IsHostName(line)) {
-            Add(rules_, line, 0);
+        const FilterLine read = ReadUserHostLine(line);
+        if (read.kind == Kind::kBlock || read.kind == Kind::kException) {
+            Add(rules_, read.host,
+                read.options | (read.kind == Kind::kException ? kExceptionVariant : 0));
         }
     });
 }

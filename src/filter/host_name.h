@@ -15,6 +15,19 @@ constexpr char AsciiLower(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether the text equals `lower` (given in lower case) with the text's letter case ignored.
+constexpr bool EqualsIgnoringCase(std::string_view text, std::string_view lower) noexcept {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (AsciiLower(text[i]) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Dot-separated labels of ASCII letters, digits, '-' and '_', each 1 to 63 bytes and starting
 // with a letter or digit; kMaxHostLength bytes at most in all. Digits-only names pass too, so
 // this holds for an IPv4 address as well.
