@@ -1,0 +1,107 @@
+#include "regex/compiled_regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <utility>
+
+namespace lumaru {
+namespace {
+
+// Bounds for one match: a pattern that backtracks without end gives up instead of stalling the
+// thread that asked.
+constexpr std::uint32_t kMatchLimit = 100'000;
+constexpr std::uint32_t kHeapLimitKib = 4 * 1024;
+
+pcre2_code* CodeOf(void* code) {
+    return static_cast<pcre2_code*>(code);
+}
+
+// Shared by every match; the engine only reads it.
+pcre2_match_context* Limits() {
+    static pcre2_match_context* const context = [] {
+        pcre2_match_context* made = pcre2_match_context_create(nullptr);
+        if (made) {
+            pcre2_set_match_limit(made, kMatchLimit);
+            pcre2_set_heap_limit(made, kHeapLimitKib);
+        }
+        return made;
+    }();
+    return context;
+}
+
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+// One match space per thread; the interpreter keeps its backtracking frames in it, grown once.
+pcre2_match_data* ThreadMatchData() {
+    thread_local const std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create(1, nullptr));
+    return data.get();
+}
+
+}  // namespace
+
+CompiledRegex::~CompiledRegex() {
+    pcre2_code_free(CodeOf(code_));
+}
+
+CompiledRegex::CompiledRegex(CompiledRegex&& other) noexcept
+    : code_(std::exchange(other.code_, nullptr)) {}
+
+CompiledRegex& CompiledRegex::operator=(CompiledRegex&& other) noexcept {
+    if (this != &other) {
+        pcre2_code_free(CodeOf(code_));
+        code_ = std::exchange(other.code_, nullptr);
+    }
+    return *this;
+}
+
+bool CompiledRegex::Compile(std::string_view pattern, bool caseSensitive, bool jit) {
+    pcre2_code_free(CodeOf(code_));
+    code_ = nullptr;
+    // The script engines' syntax, on bytes: no UTF mode, so any subject byte is matched as it is.
+    std::uint32_t flags = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+    flags |= caseSensitive ? 0 : PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     flags, &error, &errorOffset, nullptr);
+    if (!code) {
+        return false;
+    }
+    if (jit) {
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without it the interpreter runs
+    }
+    code_ = code;
+    return true;
+}
+
+bool CompiledRegex::Matches(std::string_view subject) const noexcept {
+    pcre2_match_data* data = ThreadMatchData();
+    if (!code_ || !data) {
+        return false;
+    }
+    // An empty view may have no bytes at all; the engine wants a pointer still.
+    const char* bytes = subject.data() ? subject.data() : "";
+    return pcre2_match(CodeOf(code_), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(), 0, 0,
+                       data, Limits()) >= 0;
+}
+
+std::size_t CompiledRegex::MemoryBytes() const noexcept {
+    if (!code_) {
+        return 0;
+    }
+    std::size_t size = 0;
+    std::size_t jitSize = 0;
+    pcre2_pattern_info(CodeOf(code_), PCRE2_INFO_SIZE, &size);
+    if (pcre2_pattern_info(CodeOf(code_), PCRE2_INFO_JITSIZE, &jitSize) != 0) {
+        jitSize = 0;
+    }
+    return size + jitSize;
+}
+
+}  // namespace lumaru

@@ -1,0 +1,78 @@
+#include "regex/compiled_regex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumaru {
+namespace {
+
+TEST(CompiledRegex, MatchesManySubjectsWithOnePattern) {
+    struct Case {
+        std::string_view pattern;
+        bool caseSensitive;
+        std::string_view subject;
+        bool matches;
+    };
+    const Case cases[] = {
+        {R"(^https?:\/\/[a-z]{3}\.example\/ad\d+\.js$)", false, "https://cdn.example/ad12.js",
+         true},
+        {R"(^https?:\/\/[a-z]{3}\.example\/ad\d+\.js$)", false, "https://cdn.example/ad12.js?x",
+         false},
+        {"banner", false, "https://x.example/BANNER.gif", true},
+        {"banner", true, "https://x.example/BANNER.gif", false},
+        {"[^]x", false, "\nx", true},            // [^] matches any byte, a line feed too
+        {"a.b", false, "a\nb", false},           // the dot does not
+        {"\\w+$", false, "caf\xc3\xa9", false},  // \w is ASCII; bytes need not be UTF-8
+        {"^$", false, "", true},
+    };
+    for (const bool jit : {false, true}) {
+        for (const Case& c : cases) {
+            CompiledRegex regex;
+            ASSERT_TRUE(regex.Compile(c.pattern, c.caseSensitive, jit)) << c.pattern;
+            EXPECT_EQ(regex.Matches(c.subject), c.matches) << c.pattern << " / " << c.subject;
+            EXPECT_GT(regex.MemoryBytes(), 0u);
+        }
+    }
+}
+
+TEST(CompiledRegex, RejectedPatternsAndRunawayBacktrackingMatchNothing) {
+    CompiledRegex regex;
+    EXPECT_TRUE(regex.Compile("a"));
+    EXPECT_FALSE(regex.Compile("(unclosed"));
+    EXPECT_FALSE(regex.Compiled());
+    EXPECT_FALSE(regex.Matches("(unclosed"));
+    EXPECT_EQ(regex.MemoryBytes(), 0u);
+
+    // Exponential backtracking ends at the limit instead of running for ever.
+    ASSERT_TRUE(regex.Compile("^(a+)+$"));
+    EXPECT_FALSE(regex.Matches(std::string(40, 'a') + "b"));
+    EXPECT_TRUE(regex.Matches(std::string(40, 'a')));
+}
+
+TEST(CompiledRegex, ThreadsMatchTheSamePatternAtOnce) {
+    CompiledRegex regex;
+    ASSERT_TRUE(regex.Compile(R"(/ads?/[0-9]+\.js)", false, true));
+    std::vector<std::thread> threads;
+    std::vector<int> counts(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const std::string url = "https://x.example/" + std::string(i % 2 ? "ad" : "img") +
+                                        "/" + std::to_string(i) + ".js";
+                counts[t] += regex.Matches(url);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const int count : counts) {
+        EXPECT_EQ(count, 1000);
+    }
+}
+
+}  // namespace
+}  // namespace lumaru
