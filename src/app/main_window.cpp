@@ -228,8 +228,7 @@ void MainWindow::SizeChanged(int outerWidth, int outerHeight) {
 
 void MainWindow::PositionChanged() {
     if (ReadPositionState() == kPositionMinimised) {
-        hide();
-        SetTrayIcon(ProgramIcon(), QStringLiteral("LumaruVIP"));
+        HideIntoTray(ProgramIcon(), QStringLiteral("LumaruVIP"));
     }
     for (ToolkitWindow* window : std::initializer_list<ToolkitWindow*>{
              FindWindow<CatalogueWindow>(), FindWindow<LiveWindow>(), FindWindow<SearchWindow>()}) {

@@ -113,8 +113,7 @@ void LiveWindow::PlayTypedRoom() {
 
 void LiveWindow::PositionChanged() {
     if (ReadPositionState() == kPositionMinimised) {
-        hide();
-        SetTrayIcon(LiveTrayIcon(), QStringLiteral("LumaruVIP"));
+        HideIntoTray(LiveTrayIcon(), QStringLiteral("LumaruVIP"));
     }
 }
 

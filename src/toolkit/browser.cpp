@@ -93,7 +93,10 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
 }
 
 Browser::~Browser() {
-    LeaveFullScreen();
+    // Deleted while its page shows full screen, without its window taking the page back first:
+    // the full-screen window goes, with the view that shows the page, and the page goes with this
+    // browser. It is never put back into this view, whose window may be half torn down by now.
+    delete fullScreen_.data();
 }
 
 void Browser::SetAddress(const QString& address) {

@@ -44,6 +44,10 @@ public:
     QWebEnginePage* BrowserPage() { return EnsurePage(); }
     // The full-screen window showing the page, or nullptr.
     FullScreenWindow* FullScreen() const { return fullScreen_; }
+    // Takes the page back from full screen, if it is there. A window that is going calls it
+    // while it is still whole: putting the page back into a view whose window is already being
+    // torn down is not possible.
+    void LeaveFullScreen();
 
     void OnBeforeNavigation(NavigationHandler handler) { beforeNavigation_ = std::move(handler); }
     void OnLoadingBegins(LoadingHandler handler) { loadingBegins_ = std::move(handler); }
@@ -61,7 +65,6 @@ private:
     QWebEnginePage* EnsurePage(const QUrl& firstAddress = {});
     bool BeforeNavigation(const QUrl& target);
     void FullScreenRequested(QWebEngineFullScreenRequest request);
-    void LeaveFullScreen();
     void ShowRecoveryPage();
 
     QWebEnginePage* page_ = nullptr;

@@ -33,14 +33,16 @@ enum MessageAnswer : int {
 inline const QString kDefaultMessageTitle = QStringLiteral("信息：");
 
 // The parts of the desktop that the program talks to outside its own windows: message boxes,
-// the system's handler for addresses, and the internet check. Tests install their own to answer
-// and record.
+// the system's handler for addresses, the internet check and whether there is a system tray.
+// Tests install their own to answer and record.
 class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual int MessageBox(const QString& text, int style, const QString& title) = 0;
     virtual void OpenAddress(const QString& address) = 0;
     virtual bool InternetConnected() = 0;
+    // Whether the desktop shows tray icons now; many show none (GNOME without an extension).
+    virtual bool SystemTrayAvailable() = 0;
 };
 
 Desktop& CurrentDesktop();

@@ -1,6 +1,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QNetworkInformation>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <chrono>
 
@@ -84,6 +85,8 @@ public:
         using namespace std::chrono_literals;
         return ProbeAddress(CurrentEndpoints().internetProbe, 5s);
     }
+
+    bool SystemTrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 };
 
 std::unique_ptr<Desktop>& Installed() {

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include "toolkit/browser.h"
+#include "toolkit/desktop.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru {
@@ -128,6 +130,15 @@ void ToolkitWindow::SetTrayIcon(const QIcon& icon, const QString& tip) {
     tray_->show();
 }
 
+void ToolkitWindow::HideIntoTray(const QIcon& icon, const QString& tip) {
+    // Asked at each minimising: a tray can come and go with the desktop's panel.
+    if (!CurrentDesktop().SystemTrayAvailable()) {
+        return;
+    }
+    hide();
+    SetTrayIcon(icon, tip);
+}
+
 void ToolkitWindow::PopUpTrayMenu(QMenu* menu) {
     if (!menu) {
         return;
@@ -167,6 +178,10 @@ void DestroyWindow(ToolkitWindow* window) {
         return;
     }
     window->destroyed_ = true;
+    // Pages shown full screen come back into their browsers while the window is still whole.
+    for (Browser* browser : window->findChildren<Browser*>()) {
+        browser->LeaveFullScreen();
+    }
     window->AboutToBeDestroyed();
     if (window->tray_) {
         window->tray_->hide();

@@ -53,6 +53,10 @@ public:
 
     // Adds the window's tray icon or replaces its icon and tip.
     void SetTrayIcon(const QIcon& icon, const QString& tip);
+    // For a window that was just minimised: while the desktop has a system tray, hides the window
+    // into its tray icon (set anew with this icon and tip). Without a tray the window stays
+    // minimised in the desktop's task list, the one place the user can find it again.
+    void HideIntoTray(const QIcon& icon, const QString& tip);
     QSystemTrayIcon* TrayIcon() const { return tray_; }
     // Shows the menu at the tray icon (at the cursor where the tray has no place on screen).
     void PopUpTrayMenu(QMenu* menu);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -13,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/music_window.h"
+#include "app/program.h"
 #include "gui_test_support.h"
 #include "playback/route_test_window.h"
 #include "shell_fixture.h"
@@ -253,6 +255,49 @@ TEST_F(BrowserTest, TheOtherWindowsBrowsersGoFullScreenAndComeBack) {
         EXPECT_TRUE(window->isVisible());
         DestroyWindow(window);
     }
+}
+
+// Closing a window while its page is full screen takes the page out of full screen first: the
+// route test and music windows in the middle of a session, and the main window at the program's
+// end, whose exit routine then releases the profile.
+TEST_F(BrowserTest, ClosingAWindowWhosePageIsFullScreenEndsCleanly) {
+    bool closedMain = false;
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        for (ToolkitWindow* window : {static_cast<ToolkitWindow*>(LoadWindow<RouteTestWindow>()),
+                                      static_cast<ToolkitWindow*>(LoadWindow<MusicWindow>())}) {
+            auto* browser = Control<Browser>(window, "超文本浏览框1");
+            OpenFullScreenPage(browser);
+            GoFullScreen(browser);
+            window->close();
+            ASSERT_TRUE(WaitUntil([&] { return browser->FullScreen() == nullptr; }));
+        }
+        auto* main = FindWindow<MainWindow>();
+        ASSERT_NE(main, nullptr);
+        OpenFullScreenPage(main->MainBrowser());
+        GoFullScreen(main->MainBrowser());
+        main->close();
+        closedMain = true;
+    });
+    EXPECT_EQ(ProgramStart(), 0);
+    EXPECT_TRUE(closedMain);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
+    }
+}
+
+// A browser deleted with its window, without the window taking the page back first (a window
+// deleted outright), takes its full-screen window along.
+TEST_F(BrowserTest, ABrowserDeletedWithItsWindowInFullScreenTakesTheFullScreenAlong) {
+    auto* window = new QWidget;
+    auto* browser = new Browser(window);
+    window->resize(400, 300);
+    window->show();
+    OpenFullScreenPage(browser);
+    GoFullScreen(browser);
+    const QPointer<FullScreenWindow> full = browser->FullScreen();
+    delete window;
+    EXPECT_TRUE(full.isNull());
 }
 
 TEST_F(BrowserTest, KeysReloadAndGoBackAndForward) {

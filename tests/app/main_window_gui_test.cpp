@@ -93,6 +93,23 @@ TEST_F(MainWindowTest, MinimisingGoesToTheTrayAndALeftClickRestoresCentred) {
     EXPECT_LE((main_->frameGeometry().center() - centre).manhattanLength(), 2);
 }
 
+// Where the desktop shows no tray icons, a window hidden into the tray could never be found
+// again: minimised, the main and live windows stay in the task list as the desktop keeps them.
+TEST_F(MainWindowTest, WithoutATrayMinimisingLeavesTheWindowsMinimisedAndShown) {
+    desktop_->trayAvailable = false;
+    Press("超级链接框1");
+    for (ToolkitWindow* window : {static_cast<ToolkitWindow*>(main_),
+                                  static_cast<ToolkitWindow*>(FindWindow<LiveWindow>())}) {
+        ASSERT_NE(window, nullptr);
+        window->WritePositionState(kPositionMinimised);
+        EXPECT_TRUE(window->isVisible()) << window->windowTitle().toStdString();
+        EXPECT_EQ(window->ReadPositionState(), kPositionMinimised);
+        window->WritePositionState(kPositionNormal);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->ReadPositionState(), kPositionNormal);
+    }
+}
+
 TEST_F(MainWindowTest, MovingDocksOnlyVisibleSideWindows) {
     Press("超级链接框6");
     Press("超级链接框2");

@@ -36,6 +36,7 @@ public:
     int MessageBox(const QString&, int, const QString&) override { return kAnswerOk; }
     void OpenAddress(const QString&) override {}
     bool InternetConnected() override { return true; }
+    bool SystemTrayAvailable() override { return true; }
 };
 
 // One of each kind of control the windows are made of, with Chinese text.

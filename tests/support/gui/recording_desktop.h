@@ -22,6 +22,7 @@ public:
     int MessageBox(const QString& text, int style, const QString& title) override;
     void OpenAddress(const QString& address) override { opened.push_back(address); }
     bool InternetConnected() override { return connected; }
+    bool SystemTrayAvailable() override { return trayAvailable; }
 
     std::deque<int> answers;  // given out in order; OK when the queue is empty
     // Runs as each message box shows, while the window that asked is still there.
@@ -29,6 +30,7 @@ public:
     std::vector<Message> messages;
     QStringList opened;
     bool connected = true;
+    bool trayAvailable = true;
 };
 
 // Installs a fresh recording desktop and returns it (owned by the toolkit).
