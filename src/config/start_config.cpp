@@ -45,6 +45,14 @@ std::string KeptNotice(const std::string& keptOn, const std::string& pageNotice)
     return text;
 }
 
+// The notice of a start with no routes at all: the page gave nothing and nothing is kept. It says
+// why the routes are empty and where the user can set them, in place of an empty box.
+std::string NoRoutesNotice() {
+    return ToGbk(
+        QStringLiteral("暂时读不到配置页，也没有保存过的线路。\r\n"
+                       "可在“线路设置…”中填写线路，或用 --config 指定配置页。"));
+}
+
 }  // namespace
 
 QString KeptConfigPath() {
@@ -58,6 +66,8 @@ RemoteConfig ReadStartConfiguration() {
     } else if (const std::optional<KeptConfig> kept = LoadKeptConfig()) {
         TakeKeptValues(kept->values, config);
         config.explain = KeptNotice(kept->keptOn, config.explain);
+    } else if (config.explain.empty()) {
+        config.explain = NoRoutesNotice();
     }
     StoreRemoteConfig(config, State());
     SetEndpoints(WithPageAddresses(CurrentEndpoints(), config.addresses));

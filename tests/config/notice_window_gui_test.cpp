@@ -111,6 +111,20 @@ TEST_F(NoticeTest, OfflineShowsTheNoticeTextReadFromThePage) {
     EXPECT_EQ(Control<QPlainTextEdit>(notice, "编辑框1")->toPlainText(), QStringLiteral("公告"));
 }
 
+// A first start with no page and nothing kept says why it has no routes and where to set them,
+// instead of showing an empty box.
+TEST_F(NoticeTest, AFirstStartWithoutThePageSaysWhyItHasNoRoutes) {
+    desktop_->connected = false;
+    server_->SetHandler([](const Request&) { return Reply::Raw(""); });
+    main_ = LoadWindow<MainWindow>();
+    auto* notice = FindWindow<NoticeWindow>();
+    ASSERT_TRUE(notice);
+    const QString text = Control<QPlainTextEdit>(notice, "编辑框1")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("暂时读不到配置页"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("“线路设置…”"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--config"))) << text.toStdString();
+}
+
 TEST_F(NoticeTest, AnUnreachablePageWithAWorkingConnectionIsUpToDate) {
     SetEndpoints([&] {
         Endpoints endpoints = CurrentEndpoints();
