@@ -18,6 +18,8 @@ if [[ $mode == test ]]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev curl
         x11-utils imagemagick python3-xlib
+        # Desktop tests: a window manager without a tray, real X input, a private session bus.
+        openbox xdotool dbus-daemon
         dpkg-dev file lintian desktop-file-utils appstream
         clang libclang-rt-14-dev
         g++-mingw-w64-i686 wine wine32:i386 wine64 qemu-user-static

@@ -55,6 +55,9 @@ enum class DemoConfigPage { kServed, kMissing, kEmptyArticle };
 struct DemoOptions {
     std::chrono::milliseconds cataloguePageDelay{150};
     DemoConfigPage configPage = DemoConfigPage::kServed;
+    // Each request's method and target, one a line on standard output, as it arrives: what the
+    // demo world was asked, for a test that watches the program from outside.
+    bool logRequests = false;
 };
 
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):

@@ -1,9 +1,10 @@
 // lumaru-demo-server: serves the demo world on 127.0.0.1:17878 until it is interrupted or
 // terminated.
-//   lumaru-demo-server [--page-delay-ms N] [--no-config | --empty-config]
+//   lumaru-demo-server [--page-delay-ms N] [--no-config | --empty-config] [--log-requests]
 //     --page-delay-ms N   the resource-listing site's time per page (default 150)
 //     --no-config         no configuration page (404), as when the maker's page is down
 //     --empty-config      a configuration page whose article is empty
+//     --log-requests      prints each request's method and target on a line as it arrives
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
             options.configPage = lumaru::demo::DemoConfigPage::kEmptyArticle;
             continue;
         }
+        if (argument == "--log-requests") {
+            options.logRequests = true;
+            continue;
+        }
         int milliseconds = -1;
         if (argument == "--page-delay-ms" && i + 1 < argc) {
             const std::string_view value = argv[++i];
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
         if (milliseconds < 0 || milliseconds > 60000) {
             std::fprintf(stderr,
                          "usage: lumaru-demo-server [--page-delay-ms 0..60000] "
-                         "[--no-config | --empty-config]\n");
+                         "[--no-config | --empty-config] [--log-requests]\n");
             return 2;
         }
         options.cataloguePageDelay = std::chrono::milliseconds(milliseconds);
