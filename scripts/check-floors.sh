@@ -10,7 +10,7 @@ floors=(
     "catalogue search live"    # the windows that play through the main browser
     "config playback skin"     # remote configuration, routes and play, skins and the loader
     "blocking"                 # the browsers' request blocking: interceptor, lists, switch
-    "toolkit"                  # the window toolkit
+    "toolkit instance"         # the window toolkit; one program at a time
     "common"                   # Qt-free shared state, worker threads, endpoints
     "net filter"               # the page fetchers, cookies, page charsets; the ad and malware host
                                # filter

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/endpoints.h"
+#include "net/url_parts.h"
 
 namespace lumaru {
 namespace {
@@ -58,6 +59,20 @@ std::optional<std::string> ConfigAddress(const QString& argument, QString* error
     return "file://" + file.absoluteFilePath().toStdString();
 }
 
+// The address a positional argument names to play: an http or https address with a host, its
+// characters outside printable ASCII percent-encoded as a browser's address bar sends them.
+std::optional<std::string> PlayAddress(const QString& argument, QString* error) {
+    const QUrl url(argument.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    std::string encoded = url.toEncoded().toStdString();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        !IsPlainWebAddress(encoded)) {
+        *error = QStringLiteral("'%1' is not an http or https address to play.").arg(argument);
+        return std::nullopt;
+    }
+    return encoded;
+}
+
 }  // namespace
 
 void ApplyStartOptions(const StartOptions& options) {
@@ -92,6 +107,12 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& 
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(config);
+    parser.addPositionalArgument(
+        QStringLiteral("ADDRESS"),
+        QStringLiteral("A video page's http or https address, played through the selected route "
+                       "once the routes are read. A running program is handed the address (or, "
+                       "without one, brought to the front) and this start ends."),
+        QStringLiteral("[ADDRESS]"));
     for (const char* option : kQtValueOptions) {
         QCommandLineOption qtOption(QString::fromLatin1(option), QString(),
                                     QStringLiteral("value"));
@@ -116,7 +137,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& 
         // Without an application object Qt cannot name the command in the usage line.
         QString text = parser.helpText();
         const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, firstLineEnd, QStringLiteral("Usage: %1 [options]").arg(name));
+        text.replace(0, firstLineEnd, QStringLiteral("Usage: %1 [options] [ADDRESS]").arg(name));
         Print(stdout, text);
         return 0;
     }
@@ -124,11 +145,20 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& 
         Print(stdout, QStringLiteral("%1 %2\n").arg(name, QStringLiteral(LUMARU_VERSION)));
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("unexpected argument '%1'.")
-                        .arg(parser.positionalArguments().constFirst()));
-    }
     StartOptions start;
+    const QStringList addresses = parser.positionalArguments();
+    if (addresses.size() > 1) {
+        return fail(QStringLiteral("one address at a time, not '%1' and '%2'.")
+                        .arg(addresses[0], addresses[1]));
+    }
+    if (!addresses.isEmpty()) {
+        QString error;
+        const std::optional<std::string> address = PlayAddress(addresses.constFirst(), &error);
+        if (!address) {
+            return fail(error);
+        }
+        start.playAddress = *address;
+    }
     if (parser.isSet(config)) {
         QString error;
         const std::optional<std::string> address = ConfigAddress(parser.value(config), &error);

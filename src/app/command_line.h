@@ -16,6 +16,9 @@ struct StartOptions {
     // --config ADDRESS: the configuration page to read instead of the compiled one, as an http or
     // https address, or "file://" followed by a local page's absolute path. Empty: the compiled.
     std::string configAddress;
+    // ADDRESS: an http or https video page address to play once the routes are read, as Enter in
+    // the address box does; handed to the running program when there is one. Empty: none.
+    std::string playAddress;
 };
 
 // Puts the options into effect: the endpoints' configuration page. Call it once the program's
@@ -26,8 +29,9 @@ void ApplyStartOptions(const StartOptions& options);
 // mistyped option need no display and open no window. Qt's own window-system options (-platform,
 // -style, -display and the like) pass through to the application object.
 // Returns the exit code once it has printed what was asked for (0 for --help and --version, 2 for
-// an unknown option, a stray argument or a configuration address that is neither a web address
-// nor a readable file), or nothing when the program should start with `options`.
+// an unknown option, a configuration address that is neither a web address nor a readable file,
+// or an address to play that is not an http or https address, or more than one), or nothing when
+// the program should start with `options`.
 std::optional<int> HandleCommandLine(int argc, char* argv[], const ProgramInfo& program,
                                      StartOptions* options = nullptr);
 

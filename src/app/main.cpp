@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <memory>
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "instance/single_instance.h"
 
 int main(int argc, char* argv[]) {
     const lumaru::ProgramInfo info{
@@ -18,6 +20,10 @@ int main(int argc, char* argv[]) {
     // The browser profile and the program's kept files live under this name in the user's data,
     // configuration and cache folders.
     QApplication::setApplicationName(QStringLiteral("lumaru"));
+    std::unique_ptr<lumaru::SingleInstance> instance;
+    if (const auto exitCode = lumaru::ClaimProgram(info, options, &instance)) {
+        return *exitCode;
+    }
     lumaru::ApplyStartOptions(options);
     return lumaru::ProgramStart();
 }

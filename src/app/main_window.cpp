@@ -102,10 +102,7 @@ void MainWindow::ConnectHandlers() {
     new AddressHistory(Control<QLineEdit>(this, "编辑框1"));
     // A web address dropped on the window or its browsers fills the box and plays; the edit boxes
     // keep taking dropped text.
-    const auto play = [this](const QString& address) {
-        Control<QLineEdit>(this, "编辑框1")->setText(address);
-        PlayCommand(*this);
-    };
+    const auto play = [this](const QString& address) { PlayAddress(address); };
     AcceptLinkDrops(this, LinkDropReach::kTargetAlone, play);
     for (const char* browser : {"超文本浏览框1", "超文本浏览框2"}) {
         AcceptLinkDrops(Control<Browser>(this, browser), LinkDropReach::kWithEveryChild, play);
@@ -245,6 +242,31 @@ void MainWindow::TrayEvent(int code) {
     show();
     WritePositionState(kPositionRestoreCentred);
     SetTrayIcon(ProgramIcon(), QStringLiteral("LumaruVIP"));
+}
+
+void MainWindow::PlayAddress(const QString& address) {
+    Control<QLineEdit>(this, "编辑框1")->setText(address);
+    PlayCommand(*this);
+}
+
+void MainWindow::BringToFront() {
+    ToolkitWindow* front = this;
+    if (!isVisible()) {
+        for (ToolkitWindow* standIn : std::initializer_list<ToolkitWindow*>{
+                 FindWindow<NoticeWindow>(), FindWindow<RouteTestWindow>(),
+                 FindWindow<MusicWindow>()}) {
+            if (standIn) {
+                front = standIn;
+            }
+        }
+    }
+    if (front == this && (!isVisible() || isMinimized())) {
+        TrayEvent(kTrayLeftRelease);
+    } else if (front->isMinimized()) {
+        front->WritePositionState(kPositionNormal);
+    }
+    front->raise();
+    front->activateWindow();
 }
 
 void MainWindow::ToggleLayout() {

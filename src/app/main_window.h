@@ -35,6 +35,12 @@ public:
     void ToggleLayout();
     // Hides the start picture and the label that cover the main browser.
     void UncoverBrowser();
+    // Puts the address into the address box and plays it, as Enter there does.
+    void PlayAddress(const QString& address);
+    // Brings the window to the front as a click on its tray icon does: out of the tray or from
+    // minimised (restored and centred), or from behind other windows. While a window that stands
+    // in for it is open (the notice, route test or music window), that window comes instead.
+    void BringToFront();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,11 +2,13 @@
 // this machine (lumaru-demo-server).
 #include <QApplication>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/command_line.h"
 #include "app/program.h"
 #include "common/endpoints.h"
 #include "demo/demo_world.h"
+#include "instance/single_instance.h"
 #include "toolkit/browser_profile.h"
 
 int main(int argc, char* argv[]) {
@@ -24,6 +26,11 @@ int main(int argc, char* argv[]) {
     // The demo's kept files (its last good configuration among them) live under a name of their
     // own, across runs, never in the real program's folders.
     QApplication::setApplicationName(QStringLiteral("lumaru-demo"));
+    // The demo runs once at a time too, under a name of its own beside the real program.
+    std::unique_ptr<lumaru::SingleInstance> instance;
+    if (const auto exitCode = lumaru::ClaimProgram(info, options, &instance)) {
+        return *exitCode;
+    }
     lumaru::SetEndpoints(lumaru::demo::DemoEndpoints());
     lumaru::ApplyStartOptions(options);
     // The demo's browsers keep their cookies and cache for this run only, never in the user's

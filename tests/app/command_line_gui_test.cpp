@@ -75,6 +75,29 @@ TEST(CommandLine, AMalformedConfigAddressEndsWithStatusTwo) {
     EXPECT_EQ(Parse({"--config"}, &options), 2);
 }
 
+// An address to play: http or https with a host, as given (characters outside ASCII
+// percent-encoded); anything else, or more than one, ends the start with status 2.
+TEST(CommandLine, AnAddressToPlayIsAWebAddressAndNothingElse) {
+    const std::pair<const char*, const char*> good[] = {
+        {"https://www.iqiyi.com/v_19rrm66em8.html", "https://www.iqiyi.com/v_19rrm66em8.html"},
+        {"http://v.qq.com/x/cover/abc.html?vid=1#t", "http://v.qq.com/x/cover/abc.html?vid=1#t"},
+        {"HTTPS://Example.COM/视频", "https://example.com/%E8%A7%86%E9%A2%91"},
+    };
+    for (const auto& [argument, address] : good) {
+        StartOptions options;
+        EXPECT_EQ(Parse({argument}, &options), std::nullopt) << argument;
+        EXPECT_EQ(options.playAddress, address) << argument;
+    }
+    for (const char* argument : {"file:///etc/passwd", "/home/me/film.mp4", "film", "ftp://a.b/c",
+                                 "http://", "javascript:alert(1)", "https:///no-host", ""}) {
+        StartOptions options;
+        EXPECT_EQ(Parse({argument}, &options), 2) << argument;
+        EXPECT_TRUE(options.playAddress.empty()) << argument;
+    }
+    StartOptions options;
+    EXPECT_EQ(Parse({"https://a.example/1", "https://a.example/2"}, &options), 2);
+}
+
 // The program itself, as a user starts it: help lists the option, and a malformed address ends it
 // with status 2 and a message before any window (no display is needed for either).
 TEST(CommandLine, TheProgramListsTheOptionAndRefusesAMalformedAddress) {

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <memory>
 
+#include "app/outside_requests.h"
 #include "common/shared_state.h"
 #include "loopback_http_server.h"
 #include "playback/route_health.h"
@@ -52,6 +53,7 @@ void CloseAllWindowsAndReset(bool keepUserFiles) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Program::Instance().Reset();
+    ResetOutsideRequests();
     RouteHealthBoard::Instance().Reset();
     State() = SharedState{};
     SetEndpoints(DefaultEndpoints());
