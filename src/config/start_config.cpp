@@ -48,9 +48,9 @@ std::string KeptNotice(const std::string& keptOn, const std::string& pageNotice)
 // The notice of a start with no routes at all: the page gave nothing and nothing is kept. It says
 // why the routes are empty and where the user can set them, in place of an empty box.
 std::string NoRoutesNotice() {
-    return ToGbk(
-        QStringLiteral("暂时读不到配置页，也没有保存过的线路。\r\n"
-                       "可在“线路设置…”中填写线路，或用 --config 指定配置页。"));
+    // One line, the reason first: the small notice box shows its first two rows.
+    return ToGbk(QStringLiteral(
+        "读不到配置页，还没有线路：可在“线路设置…”中填写，或用 --config 指定配置页。"));
 }
 
 }  // namespace

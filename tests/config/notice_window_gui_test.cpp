@@ -120,7 +120,7 @@ TEST_F(NoticeTest, AFirstStartWithoutThePageSaysWhyItHasNoRoutes) {
     auto* notice = FindWindow<NoticeWindow>();
     ASSERT_TRUE(notice);
     const QString text = Control<QPlainTextEdit>(notice, "编辑框1")->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("暂时读不到配置页"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("读不到配置页"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("“线路设置…”"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("--config"))) << text.toStdString();
 }

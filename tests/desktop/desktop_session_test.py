@@ -213,6 +213,13 @@ def minimise(session):
     if session.wm_state(session.main) != 3:
         raise Failure(f"the main window is in WM state {session.wm_state(session.main)}, "
                       "not iconic")
+    picture = os.environ.get("LUMARU_DESKTOP_SCREENSHOT")
+    if picture:
+        # The window manager's own window list (openbox: a middle click on the desktop).
+        session.xdotool("mousemove", 1200, 700, "click", 2)
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", picture], env=session.env, check=True)
+        session.xdotool("key", "Escape")
     session.xdotool("windowactivate", session.main)   # a click on its entry in the task list
     wait_for("the window to come back", lambda: session.viewable(session.main)
              and session.wm_state(session.main) == 1)
