@@ -18,9 +18,10 @@ namespace {
 constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
 // Addresses up to this long are lower-cased on the stack; longer ones on the heap.
 constexpr std::size_t kStackUrl = 2048;
-// Distinct tokens of an address kept at once; an address with more is read on from where they
-// end, at each lookup.
-constexpr std::size_t kMaxTokens = 96;
+// Distinct tokens of an address remembered while looking them up.
+constexpr std::size_t kMaxTokens = 64;
+// Buckets of the index a request's keys found, kept for its matches against each group.
+constexpr std::size_t kMaxBuckets = 64;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -104,6 +105,9 @@ struct NetworkFilter::Request {
     Request(const NetworkFilter& filter, std::string_view url, std::string_view pageUrl,
             RequestType type, std::string_view method)
         : filter(filter), pageUrl(pageUrl), type(type), url(url) {
+        for (const std::uint8_t kinds : filter.keyKinds_) {
+            keyKinds |= kinds;
+        }
         typeBit = static_cast<std::uint16_t>(
             1u << std::min<unsigned>(static_cast<unsigned>(type), kRequestTypeCount - 1));
         methodBit = MethodBit(method);
@@ -210,12 +214,14 @@ struct NetworkFilter::Request {
     std::string_view lower;  // the same in lower case
     bool failed = false;     // no memory to copy a huge address in
 
-    // The address's distinct tokens, hashed, up to kMaxTokens; tokensEnd is where reading them
-    // stopped (the address's length when all are here).
-    std::size_t tokenCount = 0;
-    std::uint64_t tokens[kMaxTokens];
-    std::size_t tokensEnd = 0;
-    bool tokensRead = false;
+    // The kinds of key to look up: those of every group, or of the one group a request is
+    // matched against.
+    std::uint8_t keyKinds = 0;
+    // The index's buckets the request's keys found, up to kMaxBuckets.
+    const Bucket* buckets[kMaxBuckets];
+    std::size_t bucketCount = 0;
+    bool bucketsRead = false;
+    bool bucketsOverflow = false;  // more found: they are looked up again for each group
 
     bool partyRead = false;
     bool thirdParty = false;
@@ -245,7 +251,9 @@ std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
         const std::size_t start = at;
         std::uint64_t hash = kHostHashSeed;
         while (at < lower.size() && IsTokenChar(lower[at])) {
-            hash = (hash ^ static_cast<unsigned char>(lower[at])) * 0x100000001b3;
+            if (at - start < kTokenPrefix) {
+                hash = (hash ^ static_cast<unsigned char>(lower[at])) * 0x100000001b3;
+            }
             ++at;
         }
         if (!take(hash)) {
@@ -257,9 +265,8 @@ std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
 
 }  // namespace
 
-std::uint64_t NetworkFilter::KeyOf(Group group, Key key, std::uint64_t hash) noexcept {
-    const std::uint64_t salt = (std::uint64_t{group} * kKeyCount + key + 1) * 0x9e3779b97f4a7c15;
-    const std::uint64_t mixed = MixHash(hash ^ salt);
+std::uint64_t NetworkFilter::KeyOf(Key key, std::uint64_t hash) noexcept {
+    const std::uint64_t mixed = MixHash(hash ^ (std::uint64_t{key} + 1) * 0x9e3779b97f4a7c15);
     return mixed == 0 ? 1 : mixed;
 }
 
@@ -283,84 +290,112 @@ const NetworkFilter::Bucket* NetworkFilter::Find(std::uint64_t key) const noexce
     }
 }
 
-template <typename Visit>
-bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit) const noexcept {
-    const auto visitBucket = [&](std::uint64_t key) {
-        const Bucket* bucket = Find(key);
-        if (!bucket) {
-            return false;
-        }
-        for (std::uint32_t i = bucket->begin; i < bucket->begin + bucket->count; ++i) {
-            if (visit(rules_[refs_[i]])) {
-                return true;
-            }
-        }
-        return false;
+// Looks up every key of the request and calls take(bucket) for each found, until it returns
+// false: the request's host and its parents, the address's tokens, the page's host and its
+// parents and its name under its public suffix, and the same of the request's host.
+template <typename Take>
+void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
+    const auto has = [&](Key key) { return (request.keyKinds & (1u << key)) != 0; };
+    const auto look = [&](Key key, std::uint64_t hash) {
+        const Bucket* bucket = Find(KeyOf(key, hash));
+        return !bucket || take(*bucket);
     };
-    const auto visitLabels = [&](Key key, const HostLabels& labels) {
-        for (std::size_t i = 0; i < labels.count; ++i) {
-            if (visitBucket(KeyOf(group, key, labels.hashes[i]))) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto visitEntities = [&](Key key, const HostLabels& labels) {
-        for (std::size_t i = 0; i < labels.count; ++i) {
-            if (labels.starts[i] < labels.nameEnd &&
-                visitBucket(KeyOf(group, key, labels.entityHashes[i]))) {
-                return true;
-            }
-        }
-        return false;
-    };
-
-    if (!request.hostName.empty()) {
-        if (visitLabels(kHostKey, request.RequestLabels())) {
-            return true;
-        }
-    }
-
-    // The address's tokens: read into the request once, the rest (of a very long address) read
-    // again at each lookup.
-    if (!request.tokensRead) {
-        request.tokensEnd = ReadTokens(request.lower, 0, [&](std::uint64_t hash) {
-            if (std::find(request.tokens, request.tokens + request.tokenCount, hash) !=
-                request.tokens + request.tokenCount) {
-                return true;
-            }
-            if (request.tokenCount == kMaxTokens) {
+    const auto labels = [&](Key key, const HostLabels& read) {
+        for (std::size_t i = 0; i < read.count; ++i) {
+            if (!look(key, read.hashes[i])) {
                 return false;
             }
-            request.tokens[request.tokenCount++] = hash;
+        }
+        return true;
+    };
+    const auto entities = [&](Key key, const HostLabels& read) {
+        for (std::size_t i = 0; i < read.count; ++i) {
+            if (read.starts[i] < read.nameEnd && !look(key, read.entityHashes[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!request.hostName.empty()) {
+        if ((has(kHostKey) && !labels(kHostKey, request.RequestLabels())) ||
+            (has(kRequestDomainKey) && !labels(kRequestDomainKey, request.RequestLabels())) ||
+            (has(kRequestEntityKey) && !entities(kRequestEntityKey, request.RequestEntities()))) {
+            return;
+        }
+    }
+    if (!request.pageHost.empty()) {
+        if ((has(kPageDomainKey) && !labels(kPageDomainKey, request.PageLabels())) ||
+            (has(kPageEntityKey) && !entities(kPageEntityKey, request.PageEntities()))) {
+            return;
+        }
+    }
+    if (has(kTokenKey)) {
+        // A token seen before is not looked up again, as far as a short memory goes.
+        std::uint64_t seen[kMaxTokens];
+        std::size_t seenCount = 0;
+        ReadTokens(request.lower, 0, [&](std::uint64_t hash) {
+            if (std::find(seen, seen + seenCount, hash) != seen + seenCount) {
+                return true;
+            }
+            if (seenCount < kMaxTokens) {
+                seen[seenCount++] = hash;
+            }
+            return look(kTokenKey, hash);
+        });
+    }
+}
+
+template <typename Visit>
+bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit) const noexcept {
+    if (groupSizes_[group] == 0) {
+        return false;
+    }
+    // The bucket's rules of the group: its refs are in the order of the groups.
+    const auto visitBucket = [&](const Bucket& bucket) {
+        const std::uint32_t* ref = refs_.data() + bucket.begin;
+        const std::uint32_t* end = ref + bucket.count;
+        const std::uint32_t first = std::uint32_t{group} << kGroupShift;
+        if (bucket.count > 8) {
+            ref = std::lower_bound(ref, end, first);
+        }
+        for (; ref != end && (*ref >> kGroupShift) <= group; ++ref) {
+            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The first group's match looks up the request's keys and keeps the buckets found; a
+    // request with very many of them looks them up again for each group.
+    if (!request.bucketsRead) {
+        ForEachBucket(request, [&](const Bucket& bucket) {
+            if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
+                request.buckets + request.bucketCount) {
+                return true;
+            }
+            if (request.bucketCount == kMaxBuckets) {
+                request.bucketsOverflow = true;
+                return false;
+            }
+            request.buckets[request.bucketCount++] = &bucket;
             return true;
         });
-        request.tokensRead = true;
+        request.bucketsRead = true;
     }
-    for (std::size_t i = 0; i < request.tokenCount; ++i) {
-        if (visitBucket(KeyOf(group, kTokenKey, request.tokens[i]))) {
+    if (request.bucketsOverflow) {
+        bool stopped = false;
+        ForEachBucket(request, [&](const Bucket& bucket) {
+            stopped = visitBucket(bucket);
+            return !stopped;
+        });
+        if (stopped) {
             return true;
         }
-    }
-    bool stopped = false;
-    ReadTokens(request.lower, request.tokensEnd, [&](std::uint64_t hash) {
-        stopped = visitBucket(KeyOf(group, kTokenKey, hash));
-        return !stopped;
-    });
-    if (stopped) {
-        return true;
-    }
-
-    if (!request.pageHost.empty()) {
-        if (visitLabels(kPageDomainKey, request.PageLabels()) ||
-            visitEntities(kPageEntityKey, request.PageEntities())) {
-            return true;
-        }
-    }
-    if (!request.hostName.empty()) {
-        if (visitLabels(kRequestDomainKey, request.RequestLabels()) ||
-            visitEntities(kRequestEntityKey, request.RequestEntities())) {
-            return true;
+    } else {
+        for (std::size_t i = 0; i < request.bucketCount; ++i) {
+            if (visitBucket(*request.buckets[i])) {
+                return true;
+            }
         }
     }
 
@@ -374,10 +409,12 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     return false;
 }
 
-bool NetworkFilter::InDomainList(std::uint32_t number, const Request& request,
+bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
                                  bool ofPage) const noexcept {
     const DomainList& list = lists_[number];
-    const HostLabels& labels = ofPage ? request.pageLabels : request.requestLabels;
+    const HostLabels& labels =
+        ofPage ? (list.entities ? request.PageEntities() : request.PageLabels())
+               : (list.entities ? request.RequestEntities() : request.RequestLabels());
     const std::string_view host = Tail(ofPage ? request.pageHost : request.hostName);
     const DomainEntry* begin = entries_.data() + list.begin;
     const DomainEntry* end = begin + list.count;
@@ -398,7 +435,7 @@ bool NetworkFilter::InDomainList(std::uint32_t number, const Request& request,
     for (std::size_t i = labels.count; i-- > 0;) {
         const std::size_t start = labels.starts[i];
         const DomainEntry* entry = find(labels.hashes[i], host.substr(start), false);
-        if (!entry && start < labels.nameEnd) {
+        if (!entry && list.entities && start < labels.nameEnd) {
             entry = find(labels.entityHashes[i], host.substr(start, labels.nameEnd - start), true);
         }
         if (entry) {
@@ -409,8 +446,25 @@ bool NetworkFilter::InDomainList(std::uint32_t number, const Request& request,
 }
 
 bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
+    // The cheapest tests first: type and method, then the pattern (for a regular expression, a
+    // text it needs), party, the domain lists, and the regular expression last.
     if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit)) {
         return false;
+    }
+    if (rule.flags & kRegex) {
+        const Range literal = regexLiterals_[rule.regex];
+        if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
+            std::string_view::npos) {
+            return false;
+        }
+    } else {
+        const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
+                                 (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
+                                 (rule.flags & kHostAnchor) != 0};
+        if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
+                               request.host)) {
+            return false;
+        }
     }
     if (rule.party & (kFirstParty | kThirdParty)) {
         const bool third = request.ThirdParty();
@@ -425,29 +479,14 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
             return false;
         }
     }
-    if (!(rule.flags & kRegex)) {
-        const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
-                                 (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
-                                 (rule.flags & kHostAnchor) != 0};
-        if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
-                               request.host)) {
-            return false;
-        }
+    if (rule.domains != 0 && !InDomainList(rule.domains, request, true)) {
+        return false;
     }
-    if (rule.domains != 0) {
-        request.PageEntities();
-        if (!InDomainList(rule.domains, request, true)) {
-            return false;
-        }
+    if (rule.to != 0 && !InDomainList(rule.to, request, false)) {
+        return false;
     }
-    if (rule.to != 0 || rule.denyallow != 0) {
-        request.RequestEntities();
-        if (rule.to != 0 && !InDomainList(rule.to, request, false)) {
-            return false;
-        }
-        if (rule.denyallow != 0 && InDomainList(rule.denyallow, request, false)) {
-            return false;
-        }
+    if (rule.denyallow != 0 && InDomainList(rule.denyallow, request, false)) {
+        return false;
     }
     return !(rule.flags & kRegex) || regexes_[rule.regex].Matches(request.url);
 }
@@ -461,8 +500,12 @@ bool NetworkFilter::PageAllowed(const FilterRequest& request) const noexcept {
     if (request.pageUrl.empty()) {
         return false;
     }
+    if (groupSizes_[kPageExceptions] == 0) {
+        return false;
+    }
     Request page(*this, request.pageUrl, request.pageUrl, RequestType::kDocument, "GET");
-    return !page.failed && AnyMatches(kExceptions, page);
+    page.keyKinds = keyKinds_[kPageExceptions];
+    return !page.failed && AnyMatches(kPageExceptions, page);
 }
 
 FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
@@ -514,7 +557,9 @@ FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept 
         if (!AnyMatches(kBlocks, read)) {
             return {};
         }
-        if (AnyMatches(kExceptions, read) || PageAllowed(request)) {
+        if (AnyMatches(kExceptions, read) ||
+            (request.type == RequestType::kDocument && AnyMatches(kPageExceptions, read)) ||
+            PageAllowed(request)) {
             return {FilterVerdict::Action::kAllow, {}};
         }
     }

@@ -55,6 +55,7 @@ private:
         kImportantBlocks,
         kBlocks,
         kExceptions,
+        kPageExceptions,      // exceptions for pages ("$document"): matched against the page too
         kRedirects,           // "redirect=" and "redirect-rule=": which resource answers a block
         kRedirectExceptions,  // "@@...$redirect-rule" and the like
         kGroupCount,
@@ -107,9 +108,13 @@ private:
         std::uint32_t begin = 0;  // in entries_, sorted by hash
         std::uint32_t count = 0;
         bool includes = false;  // any entry not excluded: the host must be among them
+        bool entities = false;  // any "name.*"
     };
 
-    // One key of the index and its rules, refs_[begin, begin + count).
+    // One key of the index and its rules, refs_[begin, begin + count): each a rule's number with
+    // its group in the top bits, in the order of the groups.
+    static constexpr unsigned kGroupShift = 29;
+    static constexpr std::uint32_t kRuleMask = (1u << kGroupShift) - 1;
     struct Bucket {
         std::uint64_t key = 0;  // 0: an empty slot
         std::uint32_t begin = 0;
@@ -121,25 +126,32 @@ private:
         std::uint32_t count = 0;
     };
 
-    static std::uint64_t KeyOf(Group group, Key key, std::uint64_t hash) noexcept;
+    static std::uint64_t KeyOf(Key key, std::uint64_t hash) noexcept;
     const Bucket* Find(std::uint64_t key) const noexcept;
 
+    template <typename Take>
+    void ForEachBucket(Request& request, Take take) const noexcept;
     template <typename Visit>
     bool ForEachCandidate(Group group, Request& request, Visit visit) const noexcept;
     bool AnyMatches(Group group, Request& request) const noexcept;
     bool Applies(const Rule& rule, Request& request) const noexcept;
-    bool InDomainList(std::uint32_t list, const Request& request, bool ofPage) const noexcept;
+    bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;
     bool PageAllowed(const FilterRequest& request) const noexcept;
 
     std::string bytes_;  // patterns and hosts
     std::vector<Rule> rules_;
-    std::vector<std::uint32_t> refs_;  // the index's lists of rules, by number
+    std::vector<std::uint32_t> refs_;  // the index's lists of rules
     std::vector<Bucket> buckets_;      // a power of two of them, at most half used
     std::vector<std::uint64_t> seen_;  // a bit per key hash: whether any key may have it
     std::vector<DomainEntry> entries_;
     std::vector<DomainList> lists_;
     std::vector<CompiledRegex> regexes_;
+    // Per regular expression, text in bytes_ that any address it matches holds (lower-case).
+    std::vector<Range> regexLiterals_;
+    // Per group, a bit 1 << Key for each kind of key any of its rules is filed under.
+    std::array<std::uint8_t, kGroupCount> keyKinds_ = {};
+    std::array<std::size_t, kGroupCount> groupSizes_ = {};
     // Rules filed under no key, per group and request type, in refs_.
     std::array<std::array<Range, kRequestTypeCount>, kGroupCount> unkeyed_ = {};
     PublicSuffixList suffixes_;

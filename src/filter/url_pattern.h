@@ -21,6 +21,10 @@ constexpr bool IsTokenChar(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// The index knows a token by its first bytes only, so that a pattern's token that may go on in
+// the address ("/adsbygoogle*") still files its rule once it is this long.
+inline constexpr std::size_t kTokenPrefix = 8;
+
 struct UrlPattern {
     std::string_view text;  // without anchors; letter case as the address is given
     bool start = false;     // "|" first
