@@ -328,6 +328,10 @@ OptionsRead ReadOptions(std::string_view text, NetworkRule& rule) {
                     SplitPriority(value, resourceName, priority);
                 }
                 std::uint8_t resource = 0;
+                if (resourceName.empty() && hasValue) {
+                    read.problem = "malformed option";  // "redirect=:5"
+                    return read;
+                }
                 if (resourceName == "none") {
                     resource = rule.exception ? 0 : kNoRedirect;
                 } else if (!resourceName.empty()) {
