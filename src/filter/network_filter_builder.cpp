@@ -394,11 +394,12 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
         // An exception for pages is also matched against a request's page; one for other
         // types too is kept twice, and counts once.
         constexpr std::uint16_t kDocument = 1u << static_cast<unsigned>(RequestType::kDocument);
-        if (rule.types & kDocument) {
+        const bool forPages = (rule.types & kDocument) && !read.pagesToo;
+        if (forPages) {
             AddRule(rule, NetworkFilter::kPageExceptions, read, true);
         }
-        if (rule.types & ~kDocument) {
-            AddRule(rule, NetworkFilter::kExceptions, read, !(rule.types & kDocument));
+        if (rule.types & (forPages ? ~kDocument : 0xffff)) {
+            AddRule(rule, NetworkFilter::kExceptions, read, !forPages);
         }
         return true;
     }
@@ -473,16 +474,15 @@ void NetworkFilterBuilder::AddHostLines(std::string_view text) {
         if (read.kind != FilterLine::Kind::kBlock && read.kind != FilterLine::Kind::kException) {
             return;
         }
-        // As "||host^", with the whole-host options ReadFilterLine keeps.
+        // As "||host^", with the whole-host options ReadFilterLine keeps ("3p", "important").
         NetworkRule rule;
         rule.hostAnchor = true;
         rule.pattern = read.host;
         rule.exception = read.kind == FilterLine::Kind::kException;
         rule.important = !rule.exception && (read.options & FilterLine::kImportant);
+        // A whole host: its pages too, as the lists' host rules.
         rule.types = (1u << kRequestTypeCount) - 1;
-        if (!(read.options & (FilterLine::kDocument | FilterLine::kAll))) {
-            rule.types &= ~(1u << static_cast<unsigned>(RequestType::kDocument));
-        }
+        rule.pagesToo = true;
         rule.party = (read.options & FilterLine::kThirdParty) ? kThirdParty : 0;
         // Identity 0: the lists' "$badfilter" rules do not cancel the user's own lines.
         Add(rule, true);

@@ -176,6 +176,7 @@ void SplitPriority(std::string_view value, std::string_view& name, std::int16_t&
 struct OptionsRead {
     std::string_view problem;  // the option passed over for, or what is wrong
     bool badfilter = false;
+    bool typed = false;          // a type option was given
     std::uint64_t identity = 0;  // the sum of each option's hash: any order gives the same
 };
 
@@ -374,6 +375,7 @@ OptionsRead ReadOptions(std::string_view text, NetworkRule& rule) {
         }
         text.remove_prefix(comma + 1);
     }
+    read.typed = types != 0 || excludedTypes != 0;
     if (types == 0) {
         // Excluded types are taken from the types a rule without type options covers.
         types = kDefaultTypes & ~excludedTypes;
@@ -394,6 +396,14 @@ OptionsRead ReadOptions(std::string_view text, NetworkRule& rule) {
 // Whether a pattern, without its anchors, matches every address: nothing but wildcards.
 bool MatchesEverything(std::string_view pattern) {
     return pattern.find_first_not_of('*') == npos;
+}
+
+// A pattern (after "||") that names a whole host: "host^" or "host".
+bool IsWholeHost(std::string_view pattern) {
+    if (pattern.ends_with('^')) {
+        pattern.remove_suffix(1);
+    }
+    return IsHostName(pattern);
 }
 
 // Takes the anchors off the pattern (not a regular expression).
@@ -473,7 +483,8 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
         read.kind = Kind::kPlainHost;
         rule.hostAnchor = true;
         rule.pattern = text;
-        rule.types = kDefaultTypes;
+        rule.types = kAllTypes;
+        rule.pagesToo = true;
         rule.identity = MixHash(HashOn(kHostHashSeed, text));
         rule.hostIdentity = MixHash(HashOn(HashOn(HashOn(kHostHashSeed, "||"), text), "^"));
         return read;
@@ -500,6 +511,12 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
         rule.pattern = pattern.substr(1, pattern.size() - 2);
     } else {
         ReadAnchors(pattern, rule);
+    }
+    // As uBlock Origin does, a rule on a whole host without type options holds for the host's
+    // pages too ("strict blocking").
+    if (!options.typed && rule.hostAnchor && IsWholeHost(rule.pattern)) {
+        rule.types = kAllTypes;
+        rule.pagesToo = true;
     }
     const bool narrowed = rule.types != kDefaultTypes || rule.party != 0 ||
                           rule.methods != kAllMethods || !rule.domains.empty() ||

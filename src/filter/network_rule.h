@@ -42,7 +42,10 @@ struct NetworkRule {
     // The pattern without its anchors, as written; for a regular expression, between the slashes.
     std::string_view pattern;
     std::uint16_t types = 0;  // bits 1 << RequestType the rule covers
-    std::uint8_t party = 0;   // the bits above; 0 for any party
+    // The rule covers pages only as a rule on a whole host without type options does: as a
+    // request of their own, and no exception for the requests a page makes.
+    bool pagesToo = false;
+    std::uint8_t party = 0;  // the bits above; 0 for any party
     std::uint16_t methods = kAllMethods;
     // "domain=" ("from="), "to=" and "denyallow=" as written: '|'-separated hosts, "~" before a
     // host it excludes, "name.*" for a name under any public suffix. Empty when not given.

@@ -146,9 +146,14 @@ TEST(NetworkFilterSyntax, RequestTypes) {
          Action::kBlock},
         {"||t.example^$other", "https://t.example/a", kPage, Type::kOther, Action::kBlock},
         {"||t.example^$other", "https://t.example/a", kPage, Type::kFont, Action::kNone},
-        // Pages themselves only when a rule names them.
-        {"||t.example^", "https://t.example/", "", Type::kDocument, Action::kNone},
+        // Pages themselves when a rule names them, or (uBlock's strict blocking) when the rule is
+        // on a whole host and names no type.
+        {"||t.example^", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"t.example", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"||t.example^\n@@||t.example^", "https://t.example/", "", Type::kDocument, Action::kAllow},
+        {"||t.example/ads^", "https://t.example/ads", "", Type::kDocument, Action::kNone},
         {"||t.example^$~script", "https://t.example/", "", Type::kDocument, Action::kNone},
+        {"||t.example^$3p", "https://t.example/", "", Type::kDocument, Action::kNone},
         {"||t.example^$doc", "https://t.example/", "", Type::kDocument, Action::kBlock},
         {"||t.example^$document", "https://t.example/a", kPage, Type::kImage, Action::kNone},
         {"||t.example^$all", "https://t.example/", "", Type::kDocument, Action::kBlock},
@@ -288,6 +293,8 @@ TEST(NetworkFilterSyntax, ExceptionsImportantAndBadfilter) {
          Action::kAllow},
         {"||ads.example^\n@@||site.example^$document", "https://ads.example/x",
          "https://other.example/", Type::kImage, Action::kBlock},
+        {"||ads.example^\n@@||site.example^", "https://ads.example/x", kPage, Type::kImage,
+         Action::kBlock},
         {"||site.example^$doc\n@@||site.example^$document", "https://site.example/", "",
          Type::kDocument, Action::kAllow},
         // badfilter cancels the same rule, its options in any order, case and spelling.
