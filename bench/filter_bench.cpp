@@ -318,23 +318,13 @@ void PrintStats() {
                     s.skippedInactive, s.skippedOther, s.comments, s.blankLines);
     };
     for (std::size_t i = 0; i < std::size(kLists); ++i) {
-        const FilterListStats& s = loaded.stats[i];
-        print(kLists[i].name, s);
-        all.blockRules += s.blockRules;
-        all.exceptionRules += s.exceptionRules;
-        all.redirectRules += s.redirectRules;
-        all.plainHosts += s.plainHosts;
-        all.badfilters += s.badfilters;
-        all.skippedWithOptions += s.skippedWithOptions;
-        all.skippedBadPattern += s.skippedBadPattern;
-        all.skippedCosmetic += s.skippedCosmetic;
-        all.skippedInactive += s.skippedInactive;
-        all.skippedOther += s.skippedOther;
-        all.comments += s.comments;
-        all.blankLines += s.blankLines;
-        for (const auto& [option, count] : s.skippedOptions) {
-            all.skippedOptions[option] += count;
-        }
+        print(kLists[i].name, loaded.stats[i]);
+    }
+    // One record adds up every list given with it.
+    NetworkFilterBuilder again;
+    const Texts texts = ReadTexts();
+    for (const std::string& text : texts.lists) {
+        again.AddFilterList(text, &all);
     }
     print("all", all);
     std::printf("\nNetwork rules passed over, by option:\n");
@@ -350,6 +340,13 @@ void PrintStats() {
                 loaded.network.RuleCount(), loaded.hosts.size());
 }
 
+void SetPerRequest(benchmark::State& state, std::size_t requests, std::size_t blocked) {
+    state.counters["per_request"] = benchmark::Counter(
+        static_cast<double>(requests),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["blocked"] = static_cast<double>(blocked);
+}
+
 void BM_NetworkMatch(benchmark::State& state) {
     const Loaded& loaded = TheLoaded();
     std::size_t blocked = 0;
@@ -363,10 +360,7 @@ void BM_NetworkMatch(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(blocked);
     }
-    state.counters["per_request"] = benchmark::Counter(
-        static_cast<double>(loaded.corpus.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["blocked"] = static_cast<double>(blocked);
+    SetPerRequest(state, loaded.corpus.size(), blocked);
 }
 BENCHMARK(BM_NetworkMatch)->Unit(benchmark::kMillisecond);
 
@@ -380,10 +374,7 @@ void BM_HostMatch(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(blocked);
     }
-    state.counters["per_request"] = benchmark::Counter(
-        static_cast<double>(loaded.corpus.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["blocked"] = static_cast<double>(blocked);
+    SetPerRequest(state, loaded.corpus.size(), blocked);
 }
 BENCHMARK(BM_HostMatch)->Unit(benchmark::kMillisecond);
 

@@ -52,6 +52,12 @@ void Check(bool holds) {
     }
 }
 
+// The lines of a filter list: the text after the last line break is one when it is not empty.
+std::size_t LineCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+           (!text.empty() && text.back() != '\n');
+}
+
 FUZZ_TARGET FuzzRemoteConfig(std::string_view input) {
     const RemoteConfig config = ParseRemoteConfig(input);
     Check(config.edition3.size() <= input.size() && config.explain.size() <= input.size() * 2);
@@ -168,10 +174,7 @@ FUZZ_TARGET FuzzFilterList(std::string_view input) {
     builder.AddHostLines(input);
     const HostFilter filter = std::move(builder).Build();
     // Every line is counted once, whatever its kind.
-    const std::size_t lines =
-        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) +
-        (!input.empty() && input.back() != '\n');
-    Check(stats.lines() == lines);
+    Check(stats.lines() == LineCount(input));
     // With nothing to take a block back, every block read is matched. A rule's options are read
     // in any letter case, "$badFilter" too.
     std::string lower(input);
@@ -236,10 +239,7 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
     builder.AddFilterList(input, &stats);
     builder.AddHostLines(input);
     const NetworkFilter filter = std::move(builder).Build();
-    const std::size_t lines =
-        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) +
-        (!input.empty() && input.back() != '\n');
-    Check(stats.lines() == lines);
+    Check(stats.lines() == LineCount(input));
     std::size_t byOption = 0;
     for (const auto& [option, count] : stats.skippedOptions) {
         byOption += count;

@@ -97,6 +97,41 @@ void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& l
     }
 }
 
+// A host of a request, its own or its page's, with its labels read when first asked for.
+class HostSide {
+public:
+    void Set(std::string_view host, bool literal) {
+        host_ = host;
+        literal_ = literal;
+    }
+
+    std::string_view Host() const { return host_; }
+
+    const HostLabels& Labels() {
+        if (!labelsRead_) {
+            ReadLabels(host_, literal_, labels_);
+            labelsRead_ = true;
+        }
+        return labels_;
+    }
+
+    const HostLabels& Entities(const PublicSuffixList& suffixes) {
+        Labels();
+        if (!entitiesRead_) {
+            ReadEntities(host_, suffixes.SuffixLength(Tail(host_)), labels_);
+            entitiesRead_ = true;
+        }
+        return labels_;
+    }
+
+private:
+    std::string_view host_;
+    bool literal_ = false;
+    bool labelsRead_ = false;
+    bool entitiesRead_ = false;
+    HostLabels labels_;
+};
+
 }  // namespace
 
 // One request as the rules look at it, read once; what not every request needs is read when
@@ -145,38 +180,11 @@ struct NetworkFilter::Request {
             hostName.remove_suffix(1);
             host.end -= 1;
         }
+        requestSide.Set(hostName, host.literal);
+        pageSide.Set(pageHost, IsAddressLiteral(pageHost));
     }
 
-    const HostLabels& RequestLabels() {
-        if (!requestLabelsRead) {
-            ReadLabels(hostName, host.literal, requestLabels);
-            requestLabelsRead = true;
-        }
-        return requestLabels;
-    }
-    const HostLabels& RequestEntities() {
-        RequestLabels();
-        if (!requestEntitiesRead) {
-            ReadEntities(hostName, filter.suffixes_.SuffixLength(Tail(hostName)), requestLabels);
-            requestEntitiesRead = true;
-        }
-        return requestLabels;
-    }
-    const HostLabels& PageLabels() {
-        if (!pageLabelsRead) {
-            ReadLabels(pageHost, IsAddressLiteral(pageHost), pageLabels);
-            pageLabelsRead = true;
-        }
-        return pageLabels;
-    }
-    const HostLabels& PageEntities() {
-        PageLabels();
-        if (!pageEntitiesRead) {
-            ReadEntities(pageHost, filter.suffixes_.SuffixLength(Tail(pageHost)), pageLabels);
-            pageEntitiesRead = true;
-        }
-        return pageLabels;
-    }
+    HostSide& Side(bool ofPage) { return ofPage ? pageSide : requestSide; }
 
     // Whether the request goes to another site than its page's; without a page, it is its own.
     bool ThirdParty() {
@@ -226,12 +234,8 @@ struct NetworkFilter::Request {
     bool partyRead = false;
     bool thirdParty = false;
     bool sameHost = false;
-    bool requestLabelsRead = false;
-    bool requestEntitiesRead = false;
-    bool pageLabelsRead = false;
-    bool pageEntitiesRead = false;
-    HostLabels requestLabels;
-    HostLabels pageLabels;
+    HostSide requestSide;
+    HostSide pageSide;
 
     char stackUrl[2 * kStackUrl];  // the lower-case copy, then the other
     std::unique_ptr<char[]> heapUrl;
@@ -316,16 +320,19 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
         }
         return true;
     };
+    const PublicSuffixList& suffixes = suffixes_;
     if (!request.hostName.empty()) {
-        if ((has(kHostKey) && !labels(kHostKey, request.RequestLabels())) ||
-            (has(kRequestDomainKey) && !labels(kRequestDomainKey, request.RequestLabels())) ||
-            (has(kRequestEntityKey) && !entities(kRequestEntityKey, request.RequestEntities()))) {
+        HostSide& side = request.requestSide;
+        if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
+            (has(kRequestDomainKey) && !labels(kRequestDomainKey, side.Labels())) ||
+            (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
             return;
         }
     }
     if (!request.pageHost.empty()) {
-        if ((has(kPageDomainKey) && !labels(kPageDomainKey, request.PageLabels())) ||
-            (has(kPageEntityKey) && !entities(kPageEntityKey, request.PageEntities()))) {
+        HostSide& side = request.pageSide;
+        if ((has(kPageDomainKey) && !labels(kPageDomainKey, side.Labels())) ||
+            (has(kPageEntityKey) && !entities(kPageEntityKey, side.Entities(suffixes)))) {
             return;
         }
     }
@@ -412,10 +419,9 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
 bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
                                  bool ofPage) const noexcept {
     const DomainList& list = lists_[number];
-    const HostLabels& labels =
-        ofPage ? (list.entities ? request.PageEntities() : request.PageLabels())
-               : (list.entities ? request.RequestEntities() : request.RequestLabels());
-    const std::string_view host = Tail(ofPage ? request.pageHost : request.hostName);
+    HostSide& side = request.Side(ofPage);
+    const HostLabels& labels = list.entities ? side.Entities(suffixes_) : side.Labels();
+    const std::string_view host = Tail(side.Host());
     const DomainEntry* begin = entries_.data() + list.begin;
     const DomainEntry* end = begin + list.count;
     // The entry naming the text hashed to `hash` (a host, or an entity's name), if any.

@@ -136,15 +136,6 @@ bool IsOptionStart(char c) {
            c == '_';
 }
 
-bool HasNonAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // FNV-1a, forward, over the lower-cased text or the text as it is.
 std::uint64_t HashOn(std::uint64_t hash, std::string_view text, bool lower = true) {
     for (const char c : text) {
@@ -292,24 +283,15 @@ OptionsRead ReadOptions(std::string_view text, NetworkRule& rule) {
                 break;
             }
             case What::kMethod: {
-                std::string_view rest = value;
-                for (;;) {
-                    const std::size_t bar = rest.find('|');
-                    std::string_view method = rest.substr(0, bar);
-                    const bool excluded = method.starts_with('~');
-                    if (excluded) {
-                        method.remove_prefix(1);
-                    }
-                    const std::uint16_t bit = MethodBit(method);
-                    if (bit == kOtherMethod) {
-                        read.problem = "malformed method";
-                        return read;
-                    }
-                    (excluded ? excludedMethods : methods) |= bit;
-                    if (bar == npos) {
-                        break;
-                    }
-                    rest.remove_prefix(bar + 1);
+                const bool valid =
+                    ForEachListItem(value, '|', [&](std::string_view method, bool excluded) {
+                        const std::uint16_t bit = MethodBit(method);
+                        (excluded ? excludedMethods : methods) |= bit;
+                        return bit != kOtherMethod;
+                    });
+                if (!valid) {
+                    read.problem = "malformed method";
+                    return read;
                 }
                 hash = HashOn(HashOn(hash, "="), value);
                 break;
@@ -459,17 +441,15 @@ RuleOptions SplitRuleOptions(std::string_view rule) noexcept {
 }
 
 NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
-    if (line.empty()) {
-        return Of(Kind::kBlank);
-    }
-    if (line.front() == '!') {
-        return Of(Kind::kComment);
-    }
-    if (IsCosmeticRule(line)) {
-        return Of(Kind::kCosmetic);
-    }
-    if (line.front() == '[' || line.front() == '#') {
-        return Of(Kind::kComment);
+    switch (ClassifyLine(line)) {
+        case LineClass::kBlank:
+            return Of(Kind::kBlank);
+        case LineClass::kComment:
+            return Of(Kind::kComment);
+        case LineClass::kCosmetic:
+            return Of(Kind::kCosmetic);
+        case LineClass::kRule:
+            break;
     }
     if (HasNonAscii(line)) {
         return Of(Kind::kOther);

@@ -106,15 +106,30 @@ bool ForEachDomain(std::string_view value, Read read);
 
 bool IsDomainEntry(std::string_view name) noexcept;
 
+// Calls take(item, excluded) for each item of a list (items between separators, "~" taken off
+// one that has it) until take returns false; returns whether it went through them all.
+template <typename Take>
+bool ForEachListItem(std::string_view list, char separator, Take take) {
+    for (;;) {
+        const std::size_t end = list.find(separator);
+        std::string_view item = list.substr(0, end);
+        const bool excluded = item.starts_with('~');
+        if (excluded) {
+            item.remove_prefix(1);
+        }
+        if (!take(item, excluded)) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        list.remove_prefix(end + 1);
+    }
+}
+
 template <typename Read>
 bool ForEachDomain(std::string_view value, Read read) {
-    while (true) {
-        const std::size_t bar = value.find('|');
-        std::string_view entry = value.substr(0, bar);
-        const bool excluded = entry.starts_with('~');
-        if (excluded) {
-            entry.remove_prefix(1);
-        }
+    return ForEachListItem(value, '|', [&](std::string_view entry, bool excluded) {
         const bool entity = entry.ends_with(".*");
         if (entity) {
             entry.remove_suffix(2);
@@ -123,11 +138,8 @@ bool ForEachDomain(std::string_view value, Read read) {
             return false;
         }
         read(entry, excluded, entity);
-        if (bar == std::string_view::npos) {
-            return true;
-        }
-        value.remove_prefix(bar + 1);
-    }
+        return true;
+    });
 }
 
 }  // namespace lumaru
