@@ -1,36 +1,42 @@
-// The host filter over the real filter lists in LUMARU_FILTER_LISTS_DIR:
-// - matching 100,000 request addresses (HostOfUrl and Match), a mix of the lists' hosts, their
-//   subdomains and ordinary hosts, against a std::unordered_map of lower-cased hosts looked up
-//   with a lower-cased copy of the host and of each of its parents;
-// - loading every list (reading the files, parsing, building) against only reading the files.
-// Before the benchmarks it prints what each list held by rule kind, and the resident memory that
-// loading them all added, measured first thing in the process.
+// The network filter over the real filter lists in LUMARU_FILTER_LISTS_DIR, against the whole-host
+// filter (HostFilter) on the same requests in the same run:
+// - the time of each single Match over a corpus of 12,000 requests with their page and type,
+//   made from the lists with a fixed seed (addresses built from block rules' patterns, from
+//   exceptions and from listed hosts, and the first-party requests of video platforms' pages):
+//   median, 99th percentile and the slowest, for both filters;
+// - the same corpus matched in a loop (google benchmark), per request;
+// - loading every list (parsing and building, the texts already read) for both filters.
+// First thing in the process it measures the resident memory loading the network filter adds,
+// with the list texts freed again, and prints what each list held by rule kind and the rules
+// passed over by option.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "filter/filter_line.h"
+#include "filter/filter_request.h"
 #include "filter/host_filter.h"
 #include "filter/host_filter_builder.h"
-#include "filter/host_name.h"
 #include "filter/host_of_url.h"
-#include "filter/list_conditions.h"
+#include "filter/network_filter.h"
+#include "filter/network_filter_builder.h"
+#include "filter/network_rule.h"
 
 namespace lumaru {
 namespace {
 
-constexpr int kRequests = 100'000;
+constexpr std::size_t kRequests = 12'000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct ListFile {
@@ -44,34 +50,52 @@ constexpr ListFile kLists[] = {
     {"uBlock filters", "ublock/filters.min.txt"},
     {"uBlock badware", "ublock/badware.min.txt"},
     {"uBlock privacy", "ublock/privacy.min.txt"},
+    {"uBlock unbreak", "ublock/unbreak.min.txt"},
+    {"uBlock quick", "ublock/quick-fixes.min.txt"},
     {"URLhaus", "thirdparties/urlhaus-filter/urlhaus-filter-online.txt"},
 };
+constexpr const char* kSuffixList = "thirdparties/publicsuffix.org/list/effective_tld_names.dat";
 
-bool ReadFile(const std::string& path, std::string& text) {
+std::string ReadFile(const char* relative) {
+    const std::string path = std::string(LUMARU_FILTER_LISTS_DIR) + "/" + relative;
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
-    text = std::move(bytes).str();
-    return file.good() && !text.empty();
+    std::string text = std::move(bytes).str();
+    if (!file.good() || text.empty()) {
+        std::fprintf(stderr, "Cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    return text;
 }
 
-std::vector<std::string> ReadLists() {
-    std::vector<std::string> texts;
+struct Texts {
+    std::vector<std::string> lists;
+    std::string suffixes;
+};
+
+Texts ReadTexts() {
+    Texts texts;
     for (const ListFile& list : kLists) {
-        const std::string path = std::string(LUMARU_FILTER_LISTS_DIR) + "/" + list.path;
-        if (!ReadFile(path, texts.emplace_back())) {
-            std::fprintf(stderr, "Cannot read %s\n", path.c_str());
-            std::exit(1);
-        }
+        texts.lists.push_back(ReadFile(list.path));
     }
+    texts.suffixes = ReadFile(kSuffixList);
     return texts;
 }
 
-HostFilter LoadFilter(std::vector<FilterListStats>* stats) {
+NetworkFilter BuildNetwork(const Texts& texts, std::vector<FilterListStats>* stats) {
+    NetworkFilterBuilder builder;
+    builder.SetPublicSuffixList(texts.suffixes);
+    for (std::size_t i = 0; i < texts.lists.size(); ++i) {
+        builder.AddFilterList(texts.lists[i], stats ? &(*stats)[i] : nullptr);
+    }
+    return std::move(builder).Build();
+}
+
+HostFilter BuildHosts(const Texts& texts) {
     HostFilterBuilder builder;
-    const std::vector<std::string> texts = ReadLists();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        builder.AddFilterList(texts[i], stats ? &(*stats)[i] : nullptr);
+    for (const std::string& text : texts.lists) {
+        builder.AddFilterList(text);
     }
     return std::move(builder).Build();
 }
@@ -84,12 +108,169 @@ long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// The filter and what loading it cost, from main, before any benchmark.
+// One request of the corpus, its strings owned.
+struct Sample {
+    std::string url;
+    std::string page;
+    RequestType type;
+    const char* method = "GET";
+};
+
+// The corpus: requests built from the lists' own rules and hosts, and the ordinary requests of
+// video platforms' pages, shuffled with a fixed seed.
+std::vector<Sample> MakeCorpus(const Texts& texts) {
+    std::mt19937 random(20240601);
+    const auto pick = [&](std::size_t count) { return count == 0 ? 0 : random() % count; };
+    const char* words[] = {"video", "play", "main", "index", "app", "core", "v2", "item", "list"};
+    const auto word = [&] { return std::string(words[pick(std::size(words))]); };
+    const char* pages[] = {"https://www.bilibili.com/video/BV1xx411c7mD",
+                           "https://v.youku.com/v_show/id_XNTk.html",
+                           "https://www.iqiyi.com/v_19rr.html",
+                           "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+                           "https://news.example.co.uk/world/2024/story",
+                           "https://www.mgtv.com/b/3348/1.html"};
+    const RequestType types[] = {
+        RequestType::kScript,     RequestType::kImage,       RequestType::kXmlHttpRequest,
+        RequestType::kStylesheet, RequestType::kSubdocument, RequestType::kMedia,
+        RequestType::kFont,       RequestType::kPing,        RequestType::kOther};
+
+    // An address a rule's pattern matches: wildcards filled in, separators made slashes.
+    const auto addressOf = [&](const NetworkRule& rule) {
+        std::string path;
+        for (const char c : rule.pattern) {
+            if (c == '*') {
+                path += word();
+            } else if (c == '^') {
+                path += '/';
+            } else {
+                path += c;
+            }
+        }
+        std::string url;
+        if (rule.hostAnchor) {
+            url = pick(4) == 0 ? "https://www." : "https://";
+            url += path;
+            if (path.find('/') == std::string::npos) {
+                url += "/" + word() + ".js";
+            }
+        } else if (rule.startAnchor) {
+            url = path;
+        } else {
+            url = "https://cdn" + std::to_string(pick(50)) + ".example.net/" + word() + path;
+            if (!rule.endAnchor) {
+                url += "?v=" + std::to_string(pick(1000));
+            }
+        }
+        return url;
+    };
+    const auto typeOf = [&](const NetworkRule& rule) {
+        std::vector<RequestType> covered;
+        for (std::size_t t = 0; t < kRequestTypeCount; ++t) {
+            if ((rule.types >> t) & 1) {
+                covered.push_back(static_cast<RequestType>(t));
+            }
+        }
+        return covered.empty() ? RequestType::kOther : covered[pick(covered.size())];
+    };
+    const auto pageOf = [&](const NetworkRule& rule) {
+        if (!rule.domains.empty() && pick(2) == 0) {
+            std::vector<std::string> included;
+            ForEachDomain(rule.domains, [&](std::string_view name, bool excluded, bool entity) {
+                if (!excluded) {
+                    included.push_back(std::string(name) + (entity ? ".com" : ""));
+                }
+            });
+            if (!included.empty()) {
+                return "https://" + included[pick(included.size())] + "/";
+            }
+        }
+        return std::string(pages[pick(std::size(pages))]);
+    };
+
+    std::vector<Sample> blocks;
+    std::vector<Sample> exceptions;
+    std::vector<Sample> hosts;
+    for (const std::string& text : texts.lists) {
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.remove_suffix(1);
+            }
+            const NetworkRuleLine read = ReadNetworkRule(line);
+            const NetworkRule& rule = read.rule;
+            if (read.kind == NetworkRuleLine::Kind::kPlainHost ||
+                (read.kind == NetworkRuleLine::Kind::kRule && rule.hostAnchor &&
+                 rule.pattern.find_first_of("/*") == std::string_view::npos &&
+                 rule.domains.empty())) {
+                hosts.push_back(
+                    {"https://" + std::string(pick(3) == 0 ? "static." : "") +
+                         std::string(rule.pattern.substr(0, rule.pattern.find_first_of("^|"))) +
+                         "/" + word() + "/" + word() + ".js?id=" + std::to_string(pick(99999)),
+                     pages[pick(std::size(pages))], types[pick(std::size(types))]});
+            } else if (read.kind == NetworkRuleLine::Kind::kRule && !rule.regex) {
+                Sample sample{addressOf(rule), pageOf(rule), typeOf(rule)};
+                (rule.exception ? exceptions : blocks).push_back(std::move(sample));
+            }
+        }
+    }
+
+    // What the pages of video platforms load from their own hosts and CDNs.
+    const char* own[][2] = {
+        {"https://www.bilibili.com/video/BV1xx411c7mD",
+         "https://s1.hdslb.com/bfs/static/jinkela/"
+         "video/"},
+        {"https://www.bilibili.com/video/BV1xx411c7mD", "https://api.bilibili.com/x/player/wbi/"},
+        {"https://www.bilibili.com/video/BV1xx411c7mD", "https://i0.hdslb.com/bfs/archive/"},
+        {"https://v.youku.com/v_show/id_XNTk.html", "https://g.alicdn.com/player/ykplayer/"},
+        {"https://v.youku.com/v_show/id_XNTk.html", "https://acs.youku.com/h5/mtop.youku.play/"},
+        {"https://www.iqiyi.com/v_19rr.html", "https://static.iqiyi.com/js/player_v1/"},
+        {"https://www.iqiyi.com/v_19rr.html", "https://pic3.iqiyipic.com/image/20240101/"},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", "https://i.ytimg.com/vi/dQw4w9WgXcQ/"},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+         "https://www.youtube.com/s/player/3f2b8c/player_ias.vflset/en_US/"},
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+         "https://rr3---sn-4g5e6nsz.googlevideo.com/videoplayback/"},
+        {"https://www.mgtv.com/b/3348/1.html", "https://player.mgtv.com/mgtv_v6_main/"},
+        {"https://news.example.co.uk/world/2024/story", "https://news.example.co.uk/assets/"},
+    };
+    const char* files[] = {"base.js",
+                           "main.css",
+                           "poster.jpg",
+                           "chunk-vendors.js",
+                           "index.m3u8",
+                           "seg-12.ts",
+                           "view?bvid=BV1xx&cid=123",
+                           "data.json",
+                           "font.woff2"};
+    std::vector<Sample> ordinary;
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        const auto& [page, base] = own[pick(std::size(own))];
+        ordinary.push_back(
+            {std::string(base) + std::to_string(pick(100000)) + "/" + files[pick(std::size(files))],
+             page, types[pick(std::size(types))], pick(8) == 0 ? "POST" : "GET"});
+    }
+
+    std::vector<Sample> corpus;
+    const auto take = [&](std::vector<Sample>& from, std::size_t count) {
+        for (std::size_t i = 0; i < count && !from.empty(); ++i) {
+            corpus.push_back(from[pick(from.size())]);
+        }
+    };
+    take(blocks, kRequests * 3 / 10);
+    take(exceptions, kRequests / 10);
+    take(hosts, kRequests * 2 / 10);
+    take(ordinary, kRequests - corpus.size());
+    std::shuffle(corpus.begin(), corpus.end(), random);
+    return corpus;
+}
+
 struct Loaded {
-    HostFilter filter;
+    NetworkFilter network;
+    HostFilter hosts;
+    std::vector<Sample> corpus;
     std::vector<FilterListStats> stats = std::vector<FilterListStats>(std::size(kLists));
-    double residentMiB = 0;
-    double listsMiB = 0;
 };
 
 Loaded& TheLoaded() {
@@ -97,194 +278,121 @@ Loaded& TheLoaded() {
     return loaded;
 }
 
-// The naive way: every kept host in a hash map, looked up by copies.
-class NaiveFilter {
-public:
-    NaiveFilter() {
-        for (const std::string& text : ReadLists()) {
-            ListConditions conditions;
-            for (std::size_t start = 0; start < text.size();) {
-                const std::size_t end = std::min(text.find('\n', start), text.size());
-                std::string_view line(text.data() + start, end - start);
-                start = end + 1;
-                while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-                    line.remove_suffix(1);
-                }
-                if (conditions.Read(line) || !conditions.Active()) {
-                    continue;
-                }
-                const FilterLine read = ReadFilterLine(line);
-                if (read.kind == FilterLine::Kind::kBlock ||
-                    read.kind == FilterLine::Kind::kPlainHost) {
-                    rules_[Lowered(read.host)] |= (read.options & FilterLine::kImportant) ? 2 : 1;
-                } else if (read.kind == FilterLine::Kind::kException) {
-                    rules_[Lowered(read.host)] |= 4;
-                }
-            }
+// Per-request times of `match` over the corpus, in nanoseconds, a few rounds.
+template <typename Match>
+std::vector<double> TimeEach(const std::vector<Sample>& corpus, Match match) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    times.reserve(corpus.size() * 5);
+    for (int round = 0; round < 5; ++round) {
+        for (const Sample& sample : corpus) {
+            const Clock::time_point start = Clock::now();
+            benchmark::DoNotOptimize(match(sample));
+            const Clock::time_point end = Clock::now();
+            times.push_back(std::chrono::duration<double, std::nano>(end - start).count());
         }
     }
-
-    bool Blocks(std::string_view host) const {
-        std::string lower = Lowered(host);
-        if (!lower.empty() && lower.back() == '.') {
-            lower.pop_back();
-        }
-        const bool withParents = !IsAddressLiteral(lower);
-        int rules = 0;
-        for (std::size_t at = 0; at < lower.size();) {
-            const auto found = rules_.find(lower.substr(at));
-            if (found != rules_.end()) {
-                rules |= found->second;
-            }
-            const std::size_t dot = lower.find('.', at);
-            if (!withParents || dot == std::string::npos) {
-                break;
-            }
-            at = dot + 1;
-        }
-        return (rules & 2) || ((rules & 1) && !(rules & 4));
-    }
-
-private:
-    static std::string Lowered(std::string_view host) {
-        std::string lower(host);
-        for (char& c : lower) {
-            c = AsciiLower(c);
-        }
-        return lower;
-    }
-
-    std::unordered_map<std::string, int> rules_;
-};
-
-// Request addresses: a third the lists' own hosts, a quarter subdomains of them, the rest
-// ordinary hosts; some in capitals, with a port or over wss.
-const std::vector<std::string>& Requests() {
-    static const std::vector<std::string> requests = [] {
-        std::vector<std::string> listed;
-        for (const std::string& text : ReadLists()) {
-            for (std::size_t start = 0; start < text.size();) {
-                const std::size_t end = std::min(text.find('\n', start), text.size());
-                const FilterLine read = ReadFilterLine({text.data() + start, end - start});
-                if (read.kind == FilterLine::Kind::kBlock ||
-                    read.kind == FilterLine::Kind::kPlainHost) {
-                    listed.emplace_back(read.host);
-                }
-                start = end + 1;
-            }
-        }
-        const char* words[] = {"video", "news",  "shop", "music", "portal", "play",
-                               "cloud", "photo", "game", "book",  "travel", "weather"};
-        const char* tlds[] = {".com", ".cn", ".net", ".org", ".tv", ".com.cn", ".co.uk"};
-        const char* prefixes[] = {"www.", "img.", "cdn.", "api.", "static.", "v3.", ""};
-        std::mt19937 random(42);
-        const auto pick = [&](std::size_t count) { return random() % count; };
-        std::vector<std::string> urls;
-        urls.reserve(kRequests);
-        for (int i = 0; i < kRequests; ++i) {
-            std::string host;
-            const std::size_t kind = pick(12);
-            if (kind < 4) {
-                host = listed[pick(listed.size())];
-            } else if (kind < 7) {
-                host = prefixes[pick(std::size(prefixes))] + listed[pick(listed.size())];
-            } else {
-                host = std::string(prefixes[pick(std::size(prefixes))]) +
-                       words[pick(std::size(words))] + std::to_string(pick(500)) +
-                       tlds[pick(std::size(tlds))];
-            }
-            if (pick(20) == 0) {
-                for (char& c : host) {
-                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                }
-            }
-            const char* scheme = pick(10) == 0 ? "wss://" : "https://";
-            const char* port = pick(10) == 0 ? ":8443" : "";
-            urls.push_back(scheme + host + port + "/assets/app." + std::to_string(i) +
-                           ".js?v=20240101&ref=home");
-        }
-        return urls;
-    }();
-    return requests;
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
-void SetPerRequest(benchmark::State& state, int blocked) {
-    state.counters["per_request"] = benchmark::Counter(
-        kRequests, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["blocked"] = blocked;
+void PrintTimes(const char* name, const std::vector<double>& times) {
+    const auto at = [&](double share) {
+        return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
+    };
+    std::printf(
+        "%-22s median %7.0f ns   p90 %7.0f ns   p99 %7.0f ns   p99.9 %7.0f ns   max %8.0f ns\n",
+        name, at(0.5), at(0.9), at(0.99), at(0.999), times.back());
 }
 
-void BM_MatchRequests(benchmark::State& state) {
-    const HostFilter& filter = TheLoaded().filter;
-    const std::vector<std::string>& urls = Requests();
-    int blocked = 0;
-    for (auto _ : state) {
-        blocked = 0;
-        for (const std::string& url : urls) {
-            blocked += filter.Blocks(HostOfUrl(url));
-        }
-        benchmark::DoNotOptimize(blocked);
-    }
-    SetPerRequest(state, blocked);
-}
-BENCHMARK(BM_MatchRequests)->Unit(benchmark::kMillisecond);
-
-void BM_MatchRequestsNaiveMap(benchmark::State& state) {
-    static const NaiveFilter naive;
-    const std::vector<std::string>& urls = Requests();
-    int blocked = 0;
-    for (auto _ : state) {
-        blocked = 0;
-        for (const std::string& url : urls) {
-            blocked += naive.Blocks(HostOfUrl(url));
-        }
-        benchmark::DoNotOptimize(blocked);
-    }
-    SetPerRequest(state, blocked);
-}
-BENCHMARK(BM_MatchRequestsNaiveMap)->Unit(benchmark::kMillisecond);
-
-void BM_LoadLists(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(LoadFilter(nullptr));
-    }
-    state.counters["resident_MiB"] = TheLoaded().residentMiB;
-    state.counters["lists_MiB"] = TheLoaded().listsMiB;
-}
-BENCHMARK(BM_LoadLists)->Unit(benchmark::kMillisecond);
-
-void BM_ReadListsOnly(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadLists());
-    }
-    state.counters["lists_MiB"] = TheLoaded().listsMiB;
-}
-BENCHMARK(BM_ReadListsOnly)->Unit(benchmark::kMillisecond);
-
-void PrintListKinds() {
+void PrintStats() {
     const Loaded& loaded = TheLoaded();
-    std::printf("%-15s %7s %6s %6s %6s %5s | %7s %7s %8s %6s %5s | %7s %5s\n", "list", "lines",
-                "block", "except", "hosts", "badf", "options", "pattern", "cosmetic", "!#if",
-                "other", "comment", "blank");
+    std::printf("%-15s %7s %6s %6s %6s %6s %5s | %7s %6s %8s %6s %5s | %7s %5s\n", "list", "lines",
+                "block", "except", "redir", "hosts", "badf", "options", "badpat", "cosmetic",
+                "!#if", "other", "comment", "blank");
+    FilterListStats all;
     const auto print = [](const char* name, const FilterListStats& s) {
-        std::printf("%-15s %7zu %6zu %6zu %6zu %5zu | %7zu %7zu %8zu %6zu %5zu | %7zu %5zu\n", name,
-                    s.lines(), s.blockRules, s.exceptionRules, s.plainHosts, s.badfilters,
-                    s.skippedWithOptions, s.skippedPathOrPattern, s.skippedCosmetic,
+        std::printf("%-15s %7zu %6zu %6zu %6zu %6zu %5zu | %7zu %6zu %8zu %6zu %5zu | %7zu %5zu\n",
+                    name, s.lines(), s.blockRules, s.exceptionRules, s.redirectRules, s.plainHosts,
+                    s.badfilters, s.skippedWithOptions, s.skippedBadPattern, s.skippedCosmetic,
                     s.skippedInactive, s.skippedOther, s.comments, s.blankLines);
     };
     for (std::size_t i = 0; i < std::size(kLists); ++i) {
         print(kLists[i].name, loaded.stats[i]);
     }
     // One record adds up every list given with it.
-    FilterListStats all;
-    HostFilterBuilder again;
-    for (const std::string& text : ReadLists()) {
+    NetworkFilterBuilder again;
+    const Texts texts = ReadTexts();
+    for (const std::string& text : texts.lists) {
         again.AddFilterList(text, &all);
     }
     print("all", all);
-    std::printf("%zu hosts in the filter; loading added %.1f MiB resident (lists: %.1f MiB)\n\n",
-                loaded.filter.size(), loaded.residentMiB, loaded.listsMiB);
+    std::printf("\nNetwork rules passed over, by option:\n");
+    std::vector<std::pair<std::size_t, std::string>> byCount;
+    for (const auto& [option, count] : all.skippedOptions) {
+        byCount.emplace_back(count, option);
+    }
+    std::sort(byCount.rbegin(), byCount.rend());
+    for (const auto& [count, option] : byCount) {
+        std::printf("  %6zu  %s\n", count, option.c_str());
+    }
+    std::printf("\n%zu network rules kept (%zu hosts in the host filter)\n",
+                loaded.network.RuleCount(), loaded.hosts.size());
 }
+
+void SetPerRequest(benchmark::State& state, std::size_t requests, std::size_t blocked) {
+    state.counters["per_request"] = benchmark::Counter(
+        static_cast<double>(requests),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["blocked"] = static_cast<double>(blocked);
+}
+
+void BM_NetworkMatch(benchmark::State& state) {
+    const Loaded& loaded = TheLoaded();
+    std::size_t blocked = 0;
+    for (auto _ : state) {
+        blocked = 0;
+        for (const Sample& sample : loaded.corpus) {
+            const FilterVerdict verdict =
+                loaded.network.Match({sample.url, sample.page, sample.type, sample.method});
+            blocked += verdict.action == FilterVerdict::Action::kBlock ||
+                       verdict.action == FilterVerdict::Action::kRedirect;
+        }
+        benchmark::DoNotOptimize(blocked);
+    }
+    SetPerRequest(state, loaded.corpus.size(), blocked);
+}
+BENCHMARK(BM_NetworkMatch)->Unit(benchmark::kMillisecond);
+
+void BM_HostMatch(benchmark::State& state) {
+    const Loaded& loaded = TheLoaded();
+    std::size_t blocked = 0;
+    for (auto _ : state) {
+        blocked = 0;
+        for (const Sample& sample : loaded.corpus) {
+            blocked += loaded.hosts.Blocks(HostOfUrl(sample.url));
+        }
+        benchmark::DoNotOptimize(blocked);
+    }
+    SetPerRequest(state, loaded.corpus.size(), blocked);
+}
+BENCHMARK(BM_HostMatch)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNetwork(benchmark::State& state) {
+    static const Texts texts = ReadTexts();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BuildNetwork(texts, nullptr));
+    }
+}
+BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHosts(benchmark::State& state) {
+    static const Texts texts = ReadTexts();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BuildHosts(texts));
+    }
+}
+BENCHMARK(BM_LoadHosts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumaru
@@ -295,17 +403,64 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    // Measured first, in a process that has not yet allocated anything large.
     Loaded& loaded = TheLoaded();
-    const long before = ResidentBytes();
-    loaded.filter = LoadFilter(&loaded.stats);
-    loaded.residentMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
-    std::size_t listBytes = 0;
-    for (const std::string& text : ReadLists()) {
-        listBytes += text.size();
+    // Measured first, in a process that has not yet allocated anything large: the resident
+    // memory the network filter adds once the texts it was read from are freed.
+    {
+        malloc_trim(0);
+        const long before = ResidentBytes();
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Texts texts = ReadTexts();
+        const Clock::time_point read = Clock::now();
+        loaded.network = BuildNetwork(texts, &loaded.stats);
+        const Clock::time_point built = Clock::now();
+        std::size_t listBytes = texts.suffixes.size();
+        for (const std::string& text : texts.lists) {
+            listBytes += text.size();
+        }
+        texts = {};
+        malloc_trim(0);
+        const long after = ResidentBytes();
+        PrintStats();
+        std::printf(
+            "network filter: read the files %.0f ms, parsed and built %.0f ms; resident +%.1f MiB "
+            "after freeing the texts (%.1f MiB); MemoryBytes %.1f MiB\n",
+            std::chrono::duration<double, std::milli>(read - start).count(),
+            std::chrono::duration<double, std::milli>(built - read).count(),
+            static_cast<double>(after - before) / kMiB, static_cast<double>(listBytes) / kMiB,
+            static_cast<double>(loaded.network.MemoryBytes()) / kMiB);
     }
-    loaded.listsMiB = static_cast<double>(listBytes) / kMiB;
-    PrintListKinds();
+    {
+        const long before = ResidentBytes();
+        Texts texts = ReadTexts();
+        loaded.hosts = BuildHosts(texts);
+        loaded.corpus = MakeCorpus(texts);
+        texts = {};
+        malloc_trim(0);
+        std::printf("host filter and the corpus: resident +%.1f MiB\n\n",
+                    static_cast<double>(ResidentBytes() - before) / kMiB);
+    }
+
+    std::map<FilterVerdict::Action, std::size_t> actions;
+    for (const Sample& sample : loaded.corpus) {
+        ++actions[loaded.network.Match({sample.url, sample.page, sample.type, sample.method})
+                      .action];
+    }
+    std::printf(
+        "%zu requests: %zu none, %zu blocked, %zu allowed by an exception, %zu redirected\n",
+        loaded.corpus.size(), actions[FilterVerdict::Action::kNone],
+        actions[FilterVerdict::Action::kBlock], actions[FilterVerdict::Action::kAllow],
+        actions[FilterVerdict::Action::kRedirect]);
+    PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, [&](const Sample& sample) {
+                   return loaded.network
+                       .Match({sample.url, sample.page, sample.type, sample.method})
+                       .action;
+               }));
+    PrintTimes("HostFilter (baseline)", TimeEach(loaded.corpus, [&](const Sample& sample) {
+                   return loaded.hosts.Match(HostOfUrl(sample.url));
+               }));
+    std::printf("\n");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

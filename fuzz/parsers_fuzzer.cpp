@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/category_pages.h"
 #include "config/kept_config.h"
@@ -15,6 +16,10 @@
 #include "filter/filter_line.h"
 #include "filter/host_filter_builder.h"
 #include "filter/host_of_url.h"
+#include "filter/network_filter.h"
+#include "filter/network_filter_builder.h"
+#include "filter/network_rule.h"
+#include "filter/public_suffix_list.h"
 #include "live/live_category.h"
 #include "net/cookies.h"
 #include "net/fetch_page.h"
@@ -45,6 +50,12 @@ void Check(bool holds) {
     if (!holds) {
         std::abort();
     }
+}
+
+// The lines of a filter list: the text after the last line break is one when it is not empty.
+std::size_t LineCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+           (!text.empty() && text.back() != '\n');
 }
 
 FUZZ_TARGET FuzzRemoteConfig(std::string_view input) {
@@ -163,10 +174,7 @@ FUZZ_TARGET FuzzFilterList(std::string_view input) {
     builder.AddHostLines(input);
     const HostFilter filter = std::move(builder).Build();
     // Every line is counted once, whatever its kind.
-    const std::size_t lines =
-        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) +
-        (!input.empty() && input.back() != '\n');
-    Check(stats.lines() == lines);
+    Check(stats.lines() == LineCount(input));
     // With nothing to take a block back, every block read is matched. A rule's options are read
     // in any letter case, "$badFilter" too.
     std::string lower(input);
@@ -203,6 +211,95 @@ FUZZ_TARGET FuzzFilterList(std::string_view input) {
             Check(filter.Match(upper) == verdict);
             if (!host.ends_with('.')) {
                 Check(filter.Match(std::string(host) + ".") == verdict);
+            }
+        }
+    }
+}
+
+// The requests a network rule line is tried against: the line as an address, an address its
+// pattern matches (wildcards filled in, separators made slashes), and a page of each.
+std::vector<std::string> AddressesOf(std::string_view line) {
+    const NetworkRuleLine read = ReadNetworkRule(line);
+    std::string fromPattern;
+    for (const char c : read.rule.pattern) {
+        fromPattern += c == '*' ? 'x' : c == '^' ? '/' : c;
+    }
+    std::vector<std::string> addresses = {std::string(line), "https://" + std::string(line) + "/",
+                                          "https://" + fromPattern,
+                                          "https://x.example/" + fromPattern, fromPattern};
+    return addresses;
+}
+
+// Every line is counted once; any rule and any request give a verdict; and a rule never blocks
+// a request when its own "$badfilter" is in the list with it.
+FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
+    NetworkFilterBuilder builder;
+    builder.SetPublicSuffixList("com\nco.uk\n*.ck\n!www.ck\ngithub.io\n");
+    FilterListStats stats;
+    builder.AddFilterList(input, &stats);
+    builder.AddHostLines(input);
+    const NetworkFilter filter = std::move(builder).Build();
+    Check(stats.lines() == LineCount(input));
+    std::size_t byOption = 0;
+    for (const auto& [option, count] : stats.skippedOptions) {
+        byOption += count;
+    }
+    Check(byOption == stats.skippedWithOptions);
+
+    // The input read as a public suffix list, too: a registrable domain is the end of its host.
+    const PublicSuffixList suffixes = PublicSuffixList::Read(input);
+
+    constexpr RequestType kTypes[] = {RequestType::kDocument,       RequestType::kScript,
+                                      RequestType::kImage,          RequestType::kSubdocument,
+                                      RequestType::kXmlHttpRequest, RequestType::kOther};
+    std::size_t tried = 0;
+    for (std::string_view rest = input; !rest.empty() && tried < 8;) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
+        line = line.substr(0, line.find_last_not_of(" \t\r") + 1);
+        const NetworkRuleLine read = ReadNetworkRule(line);
+        const std::vector<std::string> addresses = AddressesOf(line);
+        for (const std::string& address : addresses) {
+            const std::string_view host = HostOfUrl(address);
+            const std::string_view domain = suffixes.RegistrableDomain(host);
+            Check(domain.size() <= host.size() &&
+                  (domain.empty() ||
+                   host.substr(0, host.size() - (host.ends_with('.'))).ends_with(domain)));
+            for (const RequestType type : kTypes) {
+                filter.Match({address, addresses[1], type, "POST"});
+                filter.Match({address, {}, type});
+            }
+        }
+        if (read.kind != NetworkRuleLine::Kind::kRule &&
+            read.kind != NetworkRuleLine::Kind::kPlainHost) {
+            continue;
+        }
+        ++tried;
+        // The rule with its "$badfilter": after its options, or as its only one.
+        const std::string_view rule = line.starts_with("@@") ? line.substr(2) : line;
+        std::string cancelled(line);
+        cancelled += SplitRuleOptions(rule).hasOptions ? ",badfilter" : "$badfilter";
+        // Only where the "$" makes the line read as an HTML filter ("...$@$badfilter") is it
+        // no badfilter.
+        const NetworkRuleLine::Kind kind = ReadNetworkRule(cancelled).kind;
+        Check(kind == NetworkRuleLine::Kind::kBadfilter ||
+              kind == NetworkRuleLine::Kind::kCosmetic);
+        if (kind != NetworkRuleLine::Kind::kBadfilter) {
+            continue;
+        }
+        NetworkFilterBuilder pair;
+        pair.AddFilterList(std::string(line) + "\n" + cancelled);
+        const NetworkFilter both = std::move(pair).Build();
+        Check(both.RuleCount() == 0);
+        for (const std::string& address : addresses) {
+            for (const RequestType type : kTypes) {
+                for (const std::string_view page :
+                     {std::string_view(), std::string_view(address)}) {
+                    const FilterVerdict verdict = both.Match({address, page, type});
+                    Check(verdict.action == FilterVerdict::Action::kNone);
+                }
             }
         }
     }

@@ -25,15 +25,6 @@ FilterLine OfKind(Kind kind, std::string_view host = {}) {
     return line;
 }
 
-bool HasNonAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Options {
     bool wholeHost = true;
     bool badfilter = false;
@@ -145,18 +136,41 @@ bool IsPlainHostLine(std::string_view line) noexcept {
     return dot != npos && dot + 1 < line.size() && IsAsciiLetter(line[dot + 1]) && IsHostName(line);
 }
 
-FilterLine ReadFilterLine(std::string_view line) noexcept {
+bool HasNonAscii(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LineClass ClassifyLine(std::string_view line) noexcept {
     if (line.empty()) {
-        return OfKind(Kind::kBlank);
+        return LineClass::kBlank;
     }
     if (line.front() == '!') {
-        return OfKind(Kind::kComment);
+        return LineClass::kComment;
     }
     if (IsCosmeticRule(line)) {
-        return OfKind(Kind::kCosmetic);
+        return LineClass::kCosmetic;
     }
     if (line.front() == '[' || line.front() == '#') {
-        return OfKind(Kind::kComment);
+        return LineClass::kComment;
+    }
+    return LineClass::kRule;
+}
+
+FilterLine ReadFilterLine(std::string_view line) noexcept {
+    switch (ClassifyLine(line)) {
+        case LineClass::kBlank:
+            return OfKind(Kind::kBlank);
+        case LineClass::kComment:
+            return OfKind(Kind::kComment);
+        case LineClass::kCosmetic:
+            return OfKind(Kind::kCosmetic);
+        case LineClass::kRule:
+            break;
     }
     const bool exception = line.starts_with("@@");
     const std::string_view rule = exception ? line.substr(2) : line;

@@ -48,6 +48,14 @@ FilterLine ReadFilterLine(std::string_view line) noexcept;
 // lines starting with '#' or '!' read as kComment, anything else as kOther.
 FilterLine ReadUserHostLine(std::string_view line) noexcept;
 
+// What a list's line is before it is read as a rule: blank, a comment ("!", "[Adblock Plus 2.0]",
+// "# ..."), a cosmetic rule, or a network rule. Both filters' readers start with it.
+enum class LineClass : std::uint8_t { kRule, kBlank, kComment, kCosmetic };
+LineClass ClassifyLine(std::string_view line) noexcept;
+
+// Whether any byte is outside ASCII.
+bool HasNonAscii(std::string_view text) noexcept;
+
 // Element hiding and its exceptions ("##", "#@#"), procedural and CSS-injecting rules ("#?#",
 // "#$#", "#@$?#" ...), scriptlets ("#%#", "##+js") and uBlock's HTML filters ("$$", "$@$").
 bool IsCosmeticRule(std::string_view line) noexcept;

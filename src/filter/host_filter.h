@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "filter/host_table.h"
 
 namespace lumaru {
 
@@ -29,8 +29,8 @@ public:
     bool Blocks(std::string_view host) const noexcept { return Match(host) == Verdict::kBlocked; }
 
     // How many hosts carry a rule.
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
+    std::size_t size() const noexcept { return hosts_.size(); }
+    bool empty() const noexcept { return hosts_.size() == 0; }
 
 private:
     friend class HostFilterBuilder;
@@ -40,27 +40,12 @@ private:
     static constexpr std::uint8_t kImportantBlock = 2;
     static constexpr std::uint8_t kAllow = 4;
 
-    struct Entry {
-        std::string_view host;  // lower-case
-        std::uint8_t rules;
-    };
+    using Entry = HostTable::Entry;
 
-    // One open-addressing slot: 8 bytes, the host's bytes in hosts_.
-    struct Slot {
-        std::uint32_t offset = 0;
-        std::uint16_t tag = 0;    // more bits of the hash, to skip most comparisons
-        std::uint8_t length = 0;  // 0: an empty slot
-        std::uint8_t rules = 0;
-    };
+    // Entries with distinct hosts of 1 to 253 bytes, their flags the rules above.
+    explicit HostFilter(std::span<const Entry> entries) : hosts_(entries) {}
 
-    // Entries with distinct hosts of 1 to 253 bytes.
-    explicit HostFilter(std::span<const Entry> entries);
-
-    std::uint8_t RulesOf(std::string_view host, std::uint64_t hash) const noexcept;
-
-    std::string hosts_;        // every host's lower-cased bytes, back to back
-    std::vector<Slot> slots_;  // a power of two of them, at most two thirds used
-    std::size_t size_ = 0;
+    HostTable hosts_;
 };
 
 }  // namespace lumaru

@@ -112,7 +112,7 @@ HostFilter HostFilterBuilder::Build() && {
             rules = HostFilter::kImportantBlock;
         }
         if (!entries.empty() && entries.back().host == hostOf(rule)) {
-            entries.back().rules |= rules;
+            entries.back().flags |= rules;
         } else {
             entries.push_back({hostOf(rule), rules});
         }

@@ -27,10 +27,22 @@ std::string_view HostOfUrl(std::string_view url) noexcept {
         return {};
     }
     std::string_view authority = url.substr(colon + 3);
-    // Browsers read a backslash after the host as a slash in web addresses.
-    authority = authority.substr(0, authority.find_first_of("/\\?#"));
-    if (const std::size_t at = authority.rfind('@'); at != npos) {
-        authority.remove_prefix(at + 1);
+    // Browsers read a backslash after the host as a slash in web addresses. One pass finds where
+    // the authority ends and the last '@' before it.
+    std::size_t end = 0;
+    std::size_t user = npos;
+    for (; end < authority.size(); ++end) {
+        const char c = authority[end];
+        if (c == '/' || c == '\\' || c == '?' || c == '#') {
+            break;
+        }
+        if (c == '@') {
+            user = end;
+        }
+    }
+    authority = authority.substr(0, end);
+    if (user != npos) {
+        authority.remove_prefix(user + 1);
     }
     if (authority.starts_with('[')) {
         const std::size_t close = authority.find(']');

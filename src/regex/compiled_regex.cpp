@@ -49,12 +49,13 @@ CompiledRegex::~CompiledRegex() {
 }
 
 CompiledRegex::CompiledRegex(CompiledRegex&& other) noexcept
-    : code_(std::exchange(other.code_, nullptr)) {}
+    : code_(std::exchange(other.code_, nullptr)), jit_(std::exchange(other.jit_, false)) {}
 
 CompiledRegex& CompiledRegex::operator=(CompiledRegex&& other) noexcept {
     if (this != &other) {
         pcre2_code_free(CodeOf(code_));
         code_ = std::exchange(other.code_, nullptr);
+        jit_ = std::exchange(other.jit_, false);
     }
     return *this;
 }
@@ -62,6 +63,7 @@ CompiledRegex& CompiledRegex::operator=(CompiledRegex&& other) noexcept {
 bool CompiledRegex::Compile(std::string_view pattern, bool caseSensitive, bool jit) {
     pcre2_code_free(CodeOf(code_));
     code_ = nullptr;
+    jit_ = false;
     // The script engines' syntax, on bytes: no UTF mode, so any subject byte is matched as it is.
     std::uint32_t flags = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                           PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
@@ -73,9 +75,8 @@ bool CompiledRegex::Compile(std::string_view pattern, bool caseSensitive, bool j
     if (!code) {
         return false;
     }
-    if (jit) {
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without it the interpreter runs
-    }
+    // Without machine code the interpreter runs.
+    jit_ = jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     code_ = code;
     return true;
 }
@@ -87,8 +88,10 @@ bool CompiledRegex::Matches(std::string_view subject) const noexcept {
     }
     // An empty view may have no bytes at all; the engine wants a pointer still.
     const char* bytes = subject.data() ? subject.data() : "";
-    return pcre2_match(CodeOf(code_), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(), 0, 0,
-                       data, Limits()) >= 0;
+    const auto* text = reinterpret_cast<PCRE2_SPTR>(bytes);
+    // The machine code's own entry skips checks made once at compile time.
+    return (jit_ ? pcre2_jit_match(CodeOf(code_), text, subject.size(), 0, 0, data, Limits())
+                 : pcre2_match(CodeOf(code_), text, subject.size(), 0, 0, data, Limits())) >= 0;
 }
 
 std::size_t CompiledRegex::MemoryBytes() const noexcept {

@@ -41,6 +41,7 @@ public:
 
 private:
     void* code_ = nullptr;  // pcre2_code
+    bool jit_ = false;      // compiled to machine code too
 };
 
 }  // namespace lumaru

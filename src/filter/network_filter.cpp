@@ -1,0 +1,588 @@
+#include "filter/network_filter.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
+
+#include "filter/host_hash.h"
+#include "filter/host_name.h"
+#include "filter/host_of_url.h"
+#include "filter/network_rule.h"
+#include "filter/redirect_resources.h"
+#include "filter/url_pattern.h"
+
+namespace lumaru {
+namespace {
+
+constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
+// Addresses up to this long are lower-cased on the stack; longer ones on the heap.
+constexpr std::size_t kStackUrl = 2048;
+// Distinct tokens of an address remembered while looking them up.
+constexpr std::size_t kMaxTokens = 64;
+// Buckets of the index a request's keys found, kept for its matches against each group.
+constexpr std::size_t kMaxBuckets = 64;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A host's parent domains as the index and the domain lists look them up: the hash of the host
+// from each label's start to its end, the shortest (the top-level domain) first, and, for
+// "name.*", of the host from each label's start to its public suffix.
+struct HostLabels {
+    std::size_t count = 0;
+    std::uint64_t hashes[kMaxLabels];
+    std::uint8_t starts[kMaxLabels];  // in the host's last 253 bytes
+    // The host without its public suffix (and the dot before it) ends at nameEnd; for each
+    // label i with starts[i] < nameEnd, entityHashes[i] hashes the host from there to nameEnd.
+    // 0 when the host has no such name.
+    std::size_t nameEnd = 0;
+    std::uint64_t entityHashes[kMaxLabels];
+};
+
+// Only the last 253 bytes of a host can hold a rule's host.
+std::string_view Tail(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    return host.size() > kMaxHostLength ? host.substr(host.size() - kMaxHostLength) : host;
+}
+
+void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    const std::string_view tail = Tail(host);
+    const bool whole = tail.size() == host.size();
+    labels.count = 0;
+    labels.nameEnd = 0;
+    std::uint64_t hash = kHostHashSeed;
+    for (std::size_t at = tail.size(); at-- > 0;) {
+        hash = HostHashStep(hash, tail[at]);
+        const bool labelStart =
+            at == 0 ? whole || host[host.size() - tail.size() - 1] == '.' : tail[at - 1] == '.';
+        if (labelStart && (!literal || at == 0)) {
+            labels.hashes[labels.count] = hash;
+            labels.starts[labels.count] = static_cast<std::uint8_t>(at);
+            ++labels.count;
+        }
+    }
+}
+
+void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& labels) {
+    const std::string_view tail = Tail(host);
+    if (suffixLength == 0 || suffixLength + 1 >= tail.size()) {
+        return;
+    }
+    labels.nameEnd = tail.size() - suffixLength - 1;
+    std::uint64_t hash = kHostHashSeed;
+    std::size_t at = labels.nameEnd;
+    for (std::size_t i = 0; i < labels.count; ++i) {
+        if (labels.starts[i] >= labels.nameEnd) {
+            continue;
+        }
+        while (at > labels.starts[i]) {
+            hash = HostHashStep(hash, tail[--at]);
+        }
+        labels.entityHashes[i] = hash;
+    }
+}
+
+// A host of a request, its own or its page's, with its labels read when first asked for.
+class HostSide {
+public:
+    void Set(std::string_view host, bool literal) {
+        host_ = host;
+        literal_ = literal;
+    }
+
+    std::string_view Host() const { return host_; }
+
+    const HostLabels& Labels() {
+        if (!labelsRead_) {
+            ReadLabels(host_, literal_, labels_);
+            labelsRead_ = true;
+        }
+        return labels_;
+    }
+
+    const HostLabels& Entities(const PublicSuffixList& suffixes) {
+        Labels();
+        if (!entitiesRead_) {
+            ReadEntities(host_, suffixes.SuffixLength(Tail(host_)), labels_);
+            entitiesRead_ = true;
+        }
+        return labels_;
+    }
+
+private:
+    std::string_view host_;
+    bool literal_ = false;
+    bool labelsRead_ = false;
+    bool entitiesRead_ = false;
+    HostLabels labels_;
+};
+
+}  // namespace
+
+// One request as the rules look at it, read once; what not every request needs is read when
+// first asked for.
+struct NetworkFilter::Request {
+    Request(const NetworkFilter& filter, std::string_view url, std::string_view pageUrl,
+            RequestType type, std::string_view method)
+        : filter(filter), pageUrl(pageUrl), type(type), url(url) {
+        for (const std::uint8_t kinds : filter.keyKinds_) {
+            keyKinds |= kinds;
+        }
+        typeBit = static_cast<std::uint16_t>(
+            1u << std::min<unsigned>(static_cast<unsigned>(type), kRequestTypeCount - 1));
+        methodBit = MethodBit(method);
+        hostName = HostOfUrl(url);
+        if (!hostName.empty()) {
+            host.begin = static_cast<std::size_t>(hostName.data() - url.data());
+            host.end = host.begin + hostName.size();
+            host.literal = IsAddressLiteral(hostName);
+        }
+        pageHost = HostOfUrl(pageUrl);
+        // The address is matched in lower case, and with its host's trailing dot left out
+        // ("https://ads.example./"), which names the same host.
+        const bool dropDot = hostName.ends_with('.');
+        const std::size_t size = url.size() - dropDot;
+        char* copies = stackUrl;
+        if (2 * size > sizeof(stackUrl)) {
+            heapUrl.reset(new (std::nothrow) char[2 * size]);
+            copies = heapUrl.get();
+        }
+        if (!copies) {
+            failed = true;
+            return;
+        }
+        const std::size_t dot = dropDot ? host.end - 1 : size;
+        for (std::size_t from = 0, to = 0; from < url.size(); ++from) {
+            if (from != dot) {
+                copies[to] = AsciiLower(url[from]);
+                copies[size + to] = url[from];
+                ++to;
+            }
+        }
+        lower = std::string_view(copies, size);
+        if (dropDot) {
+            this->url = std::string_view(copies + size, size);
+            hostName.remove_suffix(1);
+            host.end -= 1;
+        }
+        requestSide.Set(hostName, host.literal);
+        pageSide.Set(pageHost, IsAddressLiteral(pageHost));
+    }
+
+    HostSide& Side(bool ofPage) { return ofPage ? pageSide : requestSide; }
+
+    // Whether the request goes to another site than its page's; without a page, it is its own.
+    bool ThirdParty() {
+        if (!partyRead) {
+            if (pageUrl.empty()) {
+                thirdParty = false;
+                sameHost = true;
+            } else {
+                thirdParty = !SameIgnoringCase(filter.suffixes_.RegistrableDomain(hostName),
+                                               filter.suffixes_.RegistrableDomain(pageHost));
+                std::string_view a = hostName;
+                std::string_view b = pageHost;
+                a.remove_suffix(a.ends_with('.'));
+                b.remove_suffix(b.ends_with('.'));
+                sameHost = SameIgnoringCase(a, b);
+            }
+            partyRead = true;
+        }
+        return thirdParty;
+    }
+    bool SameHost() {
+        ThirdParty();
+        return sameHost;
+    }
+
+    const NetworkFilter& filter;
+    std::string_view pageUrl;
+    RequestType type;
+    std::uint16_t typeBit = 0;
+    std::uint16_t methodBit = 0;
+    std::string_view hostName;
+    UrlHost host;
+    std::string_view pageHost;
+    std::string_view url;    // the address, its host's trailing dot left out
+    std::string_view lower;  // the same in lower case
+    bool failed = false;     // no memory to copy a huge address in
+
+    // The kinds of key to look up: those of every group, or of the one group a request is
+    // matched against.
+    std::uint8_t keyKinds = 0;
+    // The index's buckets the request's keys found, up to kMaxBuckets.
+    const Bucket* buckets[kMaxBuckets];
+    std::size_t bucketCount = 0;
+    bool bucketsRead = false;
+    bool bucketsOverflow = false;  // more found: they are looked up again for each group
+
+    bool partyRead = false;
+    bool thirdParty = false;
+    bool sameHost = false;
+    HostSide requestSide;
+    HostSide pageSide;
+
+    char stackUrl[2 * kStackUrl];  // the lower-case copy, then the other
+    std::unique_ptr<char[]> heapUrl;
+};
+
+namespace {
+
+// Calls take(hash) for each token of the address from `at` on; stops, returning where, when
+// take returns false.
+template <typename Take>
+std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
+    while (at < lower.size()) {
+        if (!IsTokenChar(lower[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t start = at;
+        std::uint64_t hash = kHostHashSeed;
+        while (at < lower.size() && IsTokenChar(lower[at])) {
+            if (at - start < kTokenPrefix) {
+                hash = (hash ^ static_cast<unsigned char>(lower[at])) * 0x100000001b3;
+            }
+            ++at;
+        }
+        if (!take(hash)) {
+            return start;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+std::uint64_t NetworkFilter::KeyOf(Key key, std::uint64_t hash) noexcept {
+    const std::uint64_t mixed = MixHash(hash ^ (std::uint64_t{key} + 1) * 0x9e3779b97f4a7c15);
+    return mixed == 0 ? 1 : mixed;
+}
+
+const NetworkFilter::Bucket* NetworkFilter::Find(std::uint64_t key) const noexcept {
+    if (buckets_.empty()) {
+        return nullptr;
+    }
+    const std::size_t bit = (key >> 20) & (seen_.size() * 64 - 1);
+    if (!(seen_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) {
+        return nullptr;
+    }
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+        const Bucket& bucket = buckets_[slot];
+        if (bucket.key == key) {
+            return &bucket;
+        }
+        if (bucket.key == 0) {
+            return nullptr;
+        }
+    }
+}
+
+// Looks up every key of the request and calls take(bucket) for each found, until it returns
+// false: the request's host and its parents, the address's tokens, the page's host and its
+// parents and its name under its public suffix, and the same of the request's host.
+template <typename Take>
+void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
+    const auto has = [&](Key key) { return (request.keyKinds & (1u << key)) != 0; };
+    const auto look = [&](Key key, std::uint64_t hash) {
+        const Bucket* bucket = Find(KeyOf(key, hash));
+        return !bucket || take(*bucket);
+    };
+    const auto labels = [&](Key key, const HostLabels& read) {
+        for (std::size_t i = 0; i < read.count; ++i) {
+            if (!look(key, read.hashes[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto entities = [&](Key key, const HostLabels& read) {
+        for (std::size_t i = 0; i < read.count; ++i) {
+            if (read.starts[i] < read.nameEnd && !look(key, read.entityHashes[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const PublicSuffixList& suffixes = suffixes_;
+    if (!request.hostName.empty()) {
+        HostSide& side = request.requestSide;
+        if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
+            (has(kRequestDomainKey) && !labels(kRequestDomainKey, side.Labels())) ||
+            (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
+            return;
+        }
+    }
+    if (!request.pageHost.empty()) {
+        HostSide& side = request.pageSide;
+        if ((has(kPageDomainKey) && !labels(kPageDomainKey, side.Labels())) ||
+            (has(kPageEntityKey) && !entities(kPageEntityKey, side.Entities(suffixes)))) {
+            return;
+        }
+    }
+    if (has(kTokenKey)) {
+        // A token seen before is not looked up again, as far as a short memory goes.
+        std::uint64_t seen[kMaxTokens];
+        std::size_t seenCount = 0;
+        ReadTokens(request.lower, 0, [&](std::uint64_t hash) {
+            if (std::find(seen, seen + seenCount, hash) != seen + seenCount) {
+                return true;
+            }
+            if (seenCount < kMaxTokens) {
+                seen[seenCount++] = hash;
+            }
+            return look(kTokenKey, hash);
+        });
+    }
+}
+
+template <typename Visit>
+bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit) const noexcept {
+    if (groupSizes_[group] == 0) {
+        return false;
+    }
+    // The bucket's rules of the group: its refs are in the order of the groups.
+    const auto visitBucket = [&](const Bucket& bucket) {
+        const std::uint32_t* ref = refs_.data() + bucket.begin;
+        const std::uint32_t* end = ref + bucket.count;
+        const std::uint32_t first = std::uint32_t{group} << kGroupShift;
+        if (bucket.count > 8) {
+            ref = std::lower_bound(ref, end, first);
+        }
+        for (; ref != end && (*ref >> kGroupShift) <= group; ++ref) {
+            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The first group's match looks up the request's keys and keeps the buckets found; a
+    // request with very many of them looks them up again for each group.
+    if (!request.bucketsRead) {
+        ForEachBucket(request, [&](const Bucket& bucket) {
+            if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
+                request.buckets + request.bucketCount) {
+                return true;
+            }
+            if (request.bucketCount == kMaxBuckets) {
+                request.bucketsOverflow = true;
+                return false;
+            }
+            request.buckets[request.bucketCount++] = &bucket;
+            return true;
+        });
+        request.bucketsRead = true;
+    }
+    if (request.bucketsOverflow) {
+        bool stopped = false;
+        ForEachBucket(request, [&](const Bucket& bucket) {
+            stopped = visitBucket(bucket);
+            return !stopped;
+        });
+        if (stopped) {
+            return true;
+        }
+    } else {
+        for (std::size_t i = 0; i < request.bucketCount; ++i) {
+            if (visitBucket(*request.buckets[i])) {
+                return true;
+            }
+        }
+    }
+
+    const std::size_t type = std::countr_zero(request.typeBit);
+    const Range& unkeyed = unkeyed_[group][type];
+    for (std::uint32_t i = unkeyed.begin; i < unkeyed.begin + unkeyed.count; ++i) {
+        if (visit(rules_[refs_[i]])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
+                                 bool ofPage) const noexcept {
+    const DomainList& list = lists_[number];
+    HostSide& side = request.Side(ofPage);
+    const HostLabels& labels = list.entities ? side.Entities(suffixes_) : side.Labels();
+    const std::string_view host = Tail(side.Host());
+    const DomainEntry* begin = entries_.data() + list.begin;
+    const DomainEntry* end = begin + list.count;
+    // The entry naming the text hashed to `hash` (a host, or an entity's name), if any.
+    const auto find = [&](std::uint64_t hash, std::string_view text,
+                          bool entity) -> const DomainEntry* {
+        const DomainEntry* at = std::lower_bound(
+            begin, end, hash, [](const DomainEntry& e, std::uint64_t h) { return e.hash < h; });
+        for (; at != end && at->hash == hash; ++at) {
+            if (at->entity == entity &&
+                SameIgnoringCase(text, std::string_view(bytes_).substr(at->offset, at->length))) {
+                return at;
+            }
+        }
+        return nullptr;
+    };
+    // From the whole host to its top-level domain: the most particular entry decides.
+    for (std::size_t i = labels.count; i-- > 0;) {
+        const std::size_t start = labels.starts[i];
+        const DomainEntry* entry = find(labels.hashes[i], host.substr(start), false);
+        if (!entry && list.entities && start < labels.nameEnd) {
+            entry = find(labels.entityHashes[i], host.substr(start, labels.nameEnd - start), true);
+        }
+        if (entry) {
+            return !entry->excluded;
+        }
+    }
+    return !list.includes;
+}
+
+bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
+    // The cheapest tests first: type and method, then the pattern (for a regular expression, a
+    // text it needs), party, the domain lists, and the regular expression last.
+    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit)) {
+        return false;
+    }
+    if (rule.flags & kRegex) {
+        const Range literal = regexLiterals_[rule.regex];
+        if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
+            std::string_view::npos) {
+            return false;
+        }
+    } else {
+        const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
+                                 (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
+                                 (rule.flags & kHostAnchor) != 0};
+        if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
+                               request.host)) {
+            return false;
+        }
+    }
+    if (rule.party & (kFirstParty | kThirdParty)) {
+        const bool third = request.ThirdParty();
+        if (!((rule.party & kThirdParty) && third) && !((rule.party & kFirstParty) && !third)) {
+            return false;
+        }
+    }
+    if (rule.party & (kStrictFirstParty | kStrictThirdParty)) {
+        const bool same = request.SameHost();
+        if (!((rule.party & kStrictFirstParty) && same) &&
+            !((rule.party & kStrictThirdParty) && !same)) {
+            return false;
+        }
+    }
+    if (rule.domains != 0 && !InDomainList(rule.domains, request, true)) {
+        return false;
+    }
+    if (rule.to != 0 && !InDomainList(rule.to, request, false)) {
+        return false;
+    }
+    if (rule.denyallow != 0 && InDomainList(rule.denyallow, request, false)) {
+        return false;
+    }
+    return !(rule.flags & kRegex) || regexes_[rule.regex].Matches(request.url);
+}
+
+bool NetworkFilter::AnyMatches(Group group, Request& request) const noexcept {
+    return ForEachCandidate(group, request,
+                            [&](const Rule& rule) { return Applies(rule, request); });
+}
+
+bool NetworkFilter::PageAllowed(const FilterRequest& request) const noexcept {
+    if (request.pageUrl.empty()) {
+        return false;
+    }
+    if (groupSizes_[kPageExceptions] == 0) {
+        return false;
+    }
+    Request page(*this, request.pageUrl, request.pageUrl, RequestType::kDocument, "GET");
+    page.keyKinds = keyKinds_[kPageExceptions];
+    return !page.failed && AnyMatches(kPageExceptions, page);
+}
+
+FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
+    FilterVerdict verdict{FilterVerdict::Action::kBlock, {}};
+    if (request.type == RequestType::kDocument) {
+        return verdict;  // a page is blocked, never answered with a stand-in
+    }
+    bool none = false;
+    std::uint64_t takenAway = 0;
+    ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule) {
+        if (Applies(rule, request)) {
+            if (rule.resource == 0) {
+                none = true;
+                return true;
+            }
+            if (rule.resource < 64) {
+                takenAway |= std::uint64_t{1} << rule.resource;
+            }
+        }
+        return false;
+    });
+    if (none) {
+        return verdict;
+    }
+    const Rule* best = nullptr;
+    ForEachCandidate(kRedirects, request, [&](const Rule& rule) {
+        if ((!best || rule.priority > best->priority) &&
+            !(rule.resource < 64 && (takenAway & (std::uint64_t{1} << rule.resource))) &&
+            Applies(rule, request)) {
+            best = &rule;
+        }
+        return false;
+    });
+    if (best && best->resource != kNoRedirect) {
+        verdict = {FilterVerdict::Action::kRedirect, RedirectResourceFile(best->resource)};
+    }
+    return verdict;
+}
+
+FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept {
+    if (rules_.empty()) {
+        return {};
+    }
+    Request read(*this, request.url, request.pageUrl, request.type, request.method);
+    if (read.failed) {
+        return {};
+    }
+    if (!AnyMatches(kImportantBlocks, read)) {
+        if (!AnyMatches(kBlocks, read)) {
+            return {};
+        }
+        if (AnyMatches(kExceptions, read) ||
+            (request.type == RequestType::kDocument && AnyMatches(kPageExceptions, read)) ||
+            PageAllowed(request)) {
+            return {FilterVerdict::Action::kAllow, {}};
+        }
+    }
+    return RedirectOf(read);
+}
+
+std::size_t NetworkFilter::MemoryBytes() const noexcept {
+    std::size_t bytes =
+        sizeof(*this) + bytes_.capacity() + rules_.capacity() * sizeof(Rule) +
+        refs_.capacity() * sizeof(std::uint32_t) + buckets_.capacity() * sizeof(Bucket) +
+        seen_.capacity() * sizeof(std::uint64_t) + entries_.capacity() * sizeof(DomainEntry) +
+        lists_.capacity() * sizeof(DomainList) + regexes_.capacity() * sizeof(CompiledRegex) +
+        suffixes_.MemoryBytes();
+    for (const CompiledRegex& regex : regexes_) {
+        bytes += regex.MemoryBytes();
+    }
+    return bytes;
+}
+
+}  // namespace lumaru

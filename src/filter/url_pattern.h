@@ -1,0 +1,49 @@
+#pragma once
+
+// Matching a network rule's address pattern (Adblock Plus syntax, without its options) against a
+// request's address: "*" stands for any text, "^" for a separator or the address's end, and the
+// anchors "|" (the address's start or end) and "||" (the host's start or a dot inside the host).
+
+#include <cstddef>
+#include <string_view>
+
+namespace lumaru {
+
+// A separator for "^": anything but a letter, a digit, '_', '-', '.' and '%'.
+constexpr bool IsSeparator(char c) noexcept {
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '_' || c == '-' || c == '.' || c == '%');
+}
+
+// The bytes addresses and patterns are cut into tokens of, for the rules' index: letters and
+// digits.
+constexpr bool IsTokenChar(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The index knows a token by its first bytes only, so that a pattern's token that may go on in
+// the address ("/adsbygoogle*") still files its rule once it is this long.
+inline constexpr std::size_t kTokenPrefix = 8;
+
+struct UrlPattern {
+    std::string_view text;  // without anchors; letter case as the address is given
+    bool start = false;     // "|" first
+    bool end = false;       // "|" last
+    bool host = false;      // "||" first
+};
+
+// Where the host lies in the address, for "||": [begin, end), empty when it has none. In an
+// address literal ("1.2.3.4", "[::1]") "||" matches only at the host's start.
+struct UrlHost {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool literal = false;
+};
+
+// Whether the pattern matches the address, compared byte for byte (the caller lowers both for a
+// match without regard to letter case). Time at most about the address's length times the
+// pattern's; reads nothing outside either.
+bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
+                       const UrlHost& host) noexcept;
+
+}  // namespace lumaru

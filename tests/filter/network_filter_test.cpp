@@ -1,0 +1,550 @@
+#include "filter/network_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "filter/network_filter_builder.h"
+
+namespace lumaru {
+namespace {
+
+using Action = FilterVerdict::Action;
+using Type = RequestType;
+
+// A few public suffixes, with a multi-label one, a private one, a wildcard and an exception.
+constexpr std::string_view kSuffixes =
+    "// test list\ncom\nnet\norg\nexample\nuk\nco.uk\nio\ngithub.io\njp\n*.kawasaki.jp\n"
+    "!city.kawasaki.jp\n";
+
+NetworkFilter FilterOf(std::string_view list, FilterListStats* stats = nullptr) {
+    NetworkFilterBuilder builder;
+    builder.SetPublicSuffixList(kSuffixes);
+    builder.AddFilterList(list, stats);
+    return std::move(builder).Build();
+}
+
+struct Case {
+    std::string_view rules;
+    std::string_view url;
+    std::string_view page;
+    Type type;
+    Action action;
+    std::string_view resource = {};
+    std::string_view method = "GET";
+};
+
+std::string_view NameOf(Action action) {
+    constexpr std::string_view kNames[] = {"none", "block", "allow", "redirect"};
+    return kNames[static_cast<int>(action)];
+}
+
+void ExpectVerdicts(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        const NetworkFilter filter = FilterOf(c.rules);
+        const FilterVerdict verdict = filter.Match({c.url, c.page, c.type, c.method});
+        EXPECT_EQ(NameOf(verdict.action), NameOf(c.action))
+            << c.rules << "\n  " << c.url << " from " << c.page;
+        EXPECT_EQ(verdict.resource, c.resource) << c.rules << "\n  " << c.url;
+    }
+}
+
+constexpr std::string_view kPage = "https://site.example/watch?v=1";
+
+TEST(NetworkFilterSyntax, Patterns) {
+    ExpectVerdicts({
+        // A plain pattern is a substring of the address.
+        {"/banner/img", "https://a.example/banner/img.gif", kPage, Type::kImage, Action::kBlock},
+        {"/banner/img", "https://a.example/banners/img.gif", kPage, Type::kImage, Action::kNone},
+        // "*" stands for any text, none too.
+        {"/ads/*.js", "https://x.example/ads/a/b.js", kPage, Type::kScript, Action::kBlock},
+        {"/ads/*.js", "https://x.example/ads/.js", kPage, Type::kScript, Action::kBlock},
+        {"/ads/*.js", "https://x.example/ads/a.css", kPage, Type::kStylesheet, Action::kNone},
+        {"a*b*c", "https://x.example/cba/abc", kPage, Type::kImage, Action::kBlock},
+        // "^" is a separator or the address's end; letters, digits and _ - . % are none.
+        {"/ad^", "https://x.example/ad?x=1", kPage, Type::kImage, Action::kBlock},
+        {"/ad^", "https://x.example/ad", kPage, Type::kImage, Action::kBlock},
+        {"/ad^", "https://x.example/ad/", kPage, Type::kImage, Action::kBlock},
+        {"/ad^", "https://x.example/ad.js", kPage, Type::kImage, Action::kNone},
+        {"/ad^", "https://x.example/ad-x", kPage, Type::kImage, Action::kNone},
+        {"/ad^", "https://x.example/ad_x", kPage, Type::kImage, Action::kNone},
+        {"/ad^", "https://x.example/ad%2F", kPage, Type::kImage, Action::kNone},
+        {"/ad^^", "https://x.example/ad", kPage, Type::kImage, Action::kBlock},
+        // "|" anchors at the address's start or end.
+        {"|https://evil.", "https://evil.example/", kPage, Type::kScript, Action::kBlock},
+        {"|https://evil.", "http://x.example/?u=https://evil.", kPage, Type::kScript,
+         Action::kNone},
+        {"swf|", "https://x.example/a.swf", kPage, Type::kObject, Action::kBlock},
+        {"swf|", "https://x.example/a.swf?x", kPage, Type::kObject, Action::kNone},
+        {"|https://x.example/|", "https://x.example/", kPage, Type::kImage, Action::kBlock},
+        {"|https://x.example/|", "https://x.example/a", kPage, Type::kImage, Action::kNone},
+        // "||" anchors at the host's start or after a dot inside it.
+        {"||ads.example^", "https://ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"||ads.example^", "https://ads.example:8080/", kPage, Type::kImage, Action::kBlock},
+        {"||ads.example^", "wss://a.b.ads.example", kPage, Type::kWebsocket, Action::kBlock},
+        {"||ads.example^", "https://ads.example.net/", kPage, Type::kImage, Action::kNone},
+        {"||ads.example^", "https://badads.example/", kPage, Type::kImage, Action::kNone},
+        {"||ads.example^", "https://x.net/?r=https://ads.example/", kPage, Type::kImage,
+         Action::kNone},
+        {"||ads.example^", "https://ads.example@x.net/", kPage, Type::kImage, Action::kNone},
+        {"||example.com/ads", "https://www.example.com/ads/1", kPage, Type::kImage, Action::kBlock},
+        {"||example.com/ads", "https://badexample.com/ads", kPage, Type::kImage, Action::kNone},
+        {"||ads.", "https://ads.tracker.net/x", kPage, Type::kImage, Action::kBlock},
+        {"||ads.", "https://x.net/ads.js", kPage, Type::kImage, Action::kNone},
+        {"||*.cdn.example/ad", "https://x.cdn.example/ad", kPage, Type::kImage, Action::kBlock},
+        {"||1.2.3.4^", "http://1.2.3.4:81/x", kPage, Type::kImage, Action::kBlock},
+        {"||2.3.4^", "http://1.2.3.4/x", kPage, Type::kImage, Action::kNone},
+        // A line that is only a host means the host and its subdomains.
+        {"ads.example", "https://cdn.ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"ads.example", "https://x.net/ads.example", kPage, Type::kImage, Action::kNone},
+        // Regular expressions, letter case ignored; a pattern between slashes is one.
+        {"/banner/", "https://a.example/banners/1.gif", kPage, Type::kImage, Action::kBlock},
+        {R"(/banner\d+\.gif/)", "https://x.example/Banner12.gif", kPage, Type::kImage,
+         Action::kBlock},
+        {R"(/banner\d+\.gif/)", "https://x.example/bannerx.gif", kPage, Type::kImage,
+         Action::kNone},
+        {R"(/^https:\/\/[a-z]+\.example\/$/$doc)", "https://abc.example/", "", Type::kDocument,
+         Action::kBlock},
+        // Letter case counts only with match-case.
+        {"/BANNER/", "https://x.example/banner/", kPage, Type::kImage, Action::kBlock},
+        {"/BANNER/$match-case", "https://x.example/banner/", kPage, Type::kImage, Action::kNone},
+        {"/BANNER/$match-case", "https://x.example/BANNER/", kPage, Type::kImage, Action::kBlock},
+        {"/Ad[A-Z]/$match-case", "https://x.example/adx", kPage, Type::kImage, Action::kNone},
+        {"/Ad[A-Z]/$match-case", "https://x.example/AdX", kPage, Type::kImage, Action::kBlock},
+        // uBlock's no-op options.
+        {"||ads.example^$script,_,___,reason=tracks you", "https://ads.example/a.js", kPage,
+         Type::kScript, Action::kBlock},
+    });
+}
+
+TEST(NetworkFilterSyntax, RequestTypes) {
+    ExpectVerdicts({
+        {"||t.example^$script", "https://t.example/a", kPage, Type::kScript, Action::kBlock},
+        {"||t.example^$script", "https://t.example/a", kPage, Type::kImage, Action::kNone},
+        {"||t.example^$~script", "https://t.example/a", kPage, Type::kImage, Action::kBlock},
+        {"||t.example^$~script", "https://t.example/a", kPage, Type::kScript, Action::kNone},
+        {"||t.example^$image,~image", "https://t.example/a", kPage, Type::kImage, Action::kNone},
+        {"||t.example^$css", "https://t.example/a", kPage, Type::kStylesheet, Action::kBlock},
+        {"||t.example^$stylesheet", "https://t.example/a", kPage, Type::kStylesheet,
+         Action::kBlock},
+        {"||t.example^$xhr", "https://t.example/a", kPage, Type::kXmlHttpRequest, Action::kBlock},
+        {"||t.example^$xmlhttprequest", "https://t.example/a", kPage, Type::kXmlHttpRequest,
+         Action::kBlock},
+        {"||t.example^$frame", "https://t.example/a", kPage, Type::kSubdocument, Action::kBlock},
+        {"||t.example^$subdocument", "https://t.example/a", kPage, Type::kSubdocument,
+         Action::kBlock},
+        {"||t.example^$media", "https://t.example/a", kPage, Type::kMedia, Action::kBlock},
+        {"||t.example^$font", "https://t.example/a", kPage, Type::kFont, Action::kBlock},
+        {"||t.example^$ping", "https://t.example/a", kPage, Type::kPing, Action::kBlock},
+        {"||t.example^$beacon", "https://t.example/a", kPage, Type::kPing, Action::kBlock},
+        {"||t.example^$websocket", "wss://t.example/a", kPage, Type::kWebsocket, Action::kBlock},
+        {"||t.example^$object", "https://t.example/a", kPage, Type::kObject, Action::kBlock},
+        {"||t.example^$object-subrequest", "https://t.example/a", kPage, Type::kObject,
+         Action::kBlock},
+        {"||t.example^$other", "https://t.example/a", kPage, Type::kOther, Action::kBlock},
+        {"||t.example^$other", "https://t.example/a", kPage, Type::kFont, Action::kNone},
+        // Pages themselves when a rule names them, or (uBlock's strict blocking) when the rule is
+        // on a whole host and names no type.
+        {"||t.example^", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"t.example", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"||t.example^\n@@||t.example^", "https://t.example/", "", Type::kDocument, Action::kAllow},
+        {"||t.example/ads^", "https://t.example/ads", "", Type::kDocument, Action::kNone},
+        {"||t.example^$~script", "https://t.example/", "", Type::kDocument, Action::kNone},
+        {"||t.example^$3p", "https://t.example/", "", Type::kDocument, Action::kNone},
+        {"||t.example^$doc", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"||t.example^$document", "https://t.example/a", kPage, Type::kImage, Action::kNone},
+        {"||t.example^$all", "https://t.example/", "", Type::kDocument, Action::kBlock},
+        {"||t.example^$all", "https://t.example/", kPage, Type::kFont, Action::kBlock},
+    });
+}
+
+TEST(NetworkFilterSyntax, PartyBySite) {
+    ExpectVerdicts({
+        {"||tracker.example^$third-party", "https://tracker.example/p", kPage, Type::kImage,
+         Action::kBlock},
+        {"||tracker.example^$3p", "https://tracker.example/p", "https://www.tracker.example/",
+         Type::kImage, Action::kNone},
+        {"||tracker.example^$~first-party", "https://tracker.example/p", kPage, Type::kImage,
+         Action::kBlock},
+        {"||tracker.example^$1p", "https://tracker.example/p", kPage, Type::kImage, Action::kNone},
+        {"||tracker.example^$first-party", "https://a.tracker.example/p",
+         "https://b.tracker.example", Type::kImage, Action::kBlock},
+        {"||tracker.example^$~third-party", "https://a.tracker.example/p",
+         "https://b.tracker.example", Type::kImage, Action::kBlock},
+        // Sites under a suffix of two labels, and under a private suffix, are apart.
+        {"||shop.co.uk^$3p", "https://shop.co.uk/p", "https://news.co.uk/", Type::kImage,
+         Action::kBlock},
+        {"||shop.co.uk^$3p", "https://img.shop.co.uk/p", "https://www.shop.co.uk/", Type::kImage,
+         Action::kNone},
+        {"||alice.github.io^$3p", "https://alice.github.io/a.js", "https://bob.github.io/",
+         Type::kScript, Action::kBlock},
+        {"||x.kawasaki.jp^$3p", "https://x.kawasaki.jp/", "https://y.kawasaki.jp/", Type::kImage,
+         Action::kBlock},
+        {"||kawasaki.jp^$3p", "https://a.city.kawasaki.jp/", "https://b.city.kawasaki.jp/",
+         Type::kImage, Action::kNone},
+        // strict1p and strict3p compare hosts, not sites.
+        {"||example.com^$strict1p", "https://cdn.example.com/", "https://www.example.com/",
+         Type::kImage, Action::kNone},
+        {"||example.com^$strict1p", "https://www.example.com/x", "https://WWW.example.com/",
+         Type::kImage, Action::kBlock},
+        {"||example.com^$strict3p", "https://cdn.example.com/", "https://www.example.com/",
+         Type::kImage, Action::kBlock},
+        {"||example.com^$1p,strict1p", "https://cdn.example.com/", "https://www.example.com/",
+         Type::kImage, Action::kNone},
+        // Without a page a request is its own site.
+        {"||tracker.example^$3p", "https://tracker.example/", "", Type::kImage, Action::kNone},
+        {"||tracker.example^$1p", "https://tracker.example/", "", Type::kImage, Action::kBlock},
+    });
+}
+
+TEST(NetworkFilterSyntax, PagesAndRequestHosts) {
+    constexpr std::string_view kSite = "/ad.js$domain=site.example|~sub.site.example";
+    ExpectVerdicts({
+        // domain= (from=) limits a rule to pages; "~" takes a page out; the most particular wins.
+        {kSite, "https://x.net/ad.js", "https://site.example/", Type::kScript, Action::kBlock},
+        {kSite, "https://x.net/ad.js", "https://www.site.example/", Type::kScript, Action::kBlock},
+        {kSite, "https://x.net/ad.js", "https://a.sub.site.example/", Type::kScript, Action::kNone},
+        {kSite, "https://x.net/ad.js", "https://other.example/", Type::kScript, Action::kNone},
+        {kSite, "https://x.net/ad.js", "", Type::kScript, Action::kNone},
+        {"/ad.js$domain=~site.example", "https://x.net/ad.js", "https://other.example/",
+         Type::kScript, Action::kBlock},
+        {"/ad.js$domain=~site.example", "https://x.net/ad.js", "https://SITE.example./",
+         Type::kScript, Action::kNone},
+        {"/ad.js$domain=~site.example", "https://x.net/ad.js", "", Type::kScript, Action::kBlock},
+        {"/ad.js$from=Site.Example", "https://x.net/ad.js", kPage, Type::kScript, Action::kBlock},
+        // "name.*": the name under any public suffix.
+        {"/ad.js$domain=google.*", "https://x.net/ad.js", "https://www.google.co.uk/",
+         Type::kScript, Action::kBlock},
+        {"/ad.js$domain=google.*", "https://x.net/ad.js", "https://google.com/", Type::kScript,
+         Action::kBlock},
+        {"/ad.js$domain=google.*", "https://x.net/ad.js", "https://notgoogle.com/", Type::kScript,
+         Action::kNone},
+        {"/ad.js$domain=google.*", "https://x.net/ad.js", "https://google.evil.com/", Type::kScript,
+         Action::kNone},
+        {"/ad.js$domain=google.*|~mail.google.*", "https://x.net/ad.js", "https://mail.google.com/",
+         Type::kScript, Action::kNone},
+        {"*$script,domain=google.*", "https://x.net/a.js", "https://google.net/", Type::kScript,
+         Action::kBlock},
+        // to= limits a rule to request hosts, denyallow= takes hosts out.
+        {"*$script,to=ads.example|~ok.ads.example", "https://x.ads.example/a.js", kPage,
+         Type::kScript, Action::kBlock},
+        {"*$script,to=ads.example|~ok.ads.example", "https://ok.ads.example/a.js", kPage,
+         Type::kScript, Action::kNone},
+        {"*$script,to=ads.example|~ok.ads.example", "https://ads.example.net/a.js", kPage,
+         Type::kScript, Action::kNone},
+        {"*$doc,to=evil.*", "https://www.evil.co.uk/", "", Type::kDocument, Action::kBlock},
+        {"/x.js$to=com", "https://a.b.com/x.js", kPage, Type::kScript, Action::kBlock},
+        {"*$script,3p,denyallow=cdn.example,domain=site.example", "https://a.cdn.example/a.js",
+         kPage, Type::kScript, Action::kNone},
+        {"*$script,3p,denyallow=cdn.example,domain=site.example", "https://other.example/a.js",
+         kPage, Type::kScript, Action::kBlock},
+        // method= with exclusions.
+        {"||api.example^$method=post",
+         "https://api.example/log",
+         kPage,
+         Type::kXmlHttpRequest,
+         Action::kBlock,
+         {},
+         "post"},
+        {"||api.example^$method=post", "https://api.example/log", kPage, Type::kXmlHttpRequest,
+         Action::kNone},
+        {"||api.example^$method=~get|~head",
+         "https://api.example/log",
+         kPage,
+         Type::kXmlHttpRequest,
+         Action::kBlock,
+         {},
+         "PUT"},
+        {"||api.example^$method=~get|~head",
+         "https://api.example/log",
+         kPage,
+         Type::kXmlHttpRequest,
+         Action::kNone,
+         {},
+         "HEAD"},
+        {"||api.example^$method=get",
+         "https://api.example/log",
+         kPage,
+         Type::kXmlHttpRequest,
+         Action::kNone,
+         {},
+         "PROPFIND"},
+    });
+}
+
+TEST(NetworkFilterSyntax, ExceptionsImportantAndBadfilter) {
+    ExpectVerdicts({
+        {"||ads.example^\n@@||ads.example/ok/", "https://ads.example/ok/1", kPage, Type::kImage,
+         Action::kAllow},
+        {"||ads.example^\n@@||ads.example/ok/", "https://ads.example/x", kPage, Type::kImage,
+         Action::kBlock},
+        {"@@||ads.example^", "https://ads.example/x", kPage, Type::kImage, Action::kNone},
+        {"||ads.example^\n@@||ads.example^$image", "https://ads.example/x", kPage, Type::kScript,
+         Action::kBlock},
+        {"||ads.example^$important\n@@||ads.example^", "https://ads.example/x", kPage, Type::kImage,
+         Action::kBlock},
+        {"||ads.example^$important\n@@||site.example^$document", "https://ads.example/x", kPage,
+         Type::kImage, Action::kBlock},
+        // A page let through whole.
+        {"||ads.example^\n@@||site.example^$document", "https://ads.example/x", kPage, Type::kImage,
+         Action::kAllow},
+        {"||ads.example^\n@@||site.example^$document", "https://ads.example/x",
+         "https://other.example/", Type::kImage, Action::kBlock},
+        {"||ads.example^\n@@||site.example^", "https://ads.example/x", kPage, Type::kImage,
+         Action::kBlock},
+        {"||site.example^$doc\n@@||site.example^$document", "https://site.example/", "",
+         Type::kDocument, Action::kAllow},
+        // badfilter cancels the same rule, its options in any order, case and spelling.
+        {"||ads.example^\n||ads.example^$badfilter", "https://ads.example/x", kPage, Type::kImage,
+         Action::kNone},
+        {"||ads.example^$badfilter\nads.example", "https://ads.example/x", kPage, Type::kImage,
+         Action::kNone},
+        {"||ads.example^$script,3p\n||ADS.example^$Third-Party,script,BadFilter",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kNone},
+        {"||ads.example^$script\n||ads.example^$image,badfilter", "https://ads.example/a.js", kPage,
+         Type::kScript, Action::kBlock},
+        {"/ad.js$domain=a.example|b.example\n/ad.js$domain=a.example,badfilter",
+         "https://x.net/ad.js", "https://b.example/", Type::kScript, Action::kBlock},
+        {"||ads.example^\n@@||ads.example^\n@@||ads.example^$badfilter", "https://ads.example/x",
+         kPage, Type::kImage, Action::kBlock},
+        {"||ads.example^$script,redirect=noopjs\n||ads.example^$script,redirect=noop.js,"
+         "badfilter",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kNone},
+    });
+}
+
+TEST(NetworkFilterSyntax, Redirects) {
+    ExpectVerdicts({
+        {"||ads.example/ad.js$script,redirect=noopjs", "https://ads.example/ad.js", kPage,
+         Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^$image,redirect=1x1-transparent.gif", "https://ads.example/p.gif", kPage,
+         Type::kImage, Action::kRedirect, "1x1.gif"},
+        {"||ads.example^$script,redirect=googletagmanager.com/gtm.js:5", "https://ads.example/g",
+         kPage, Type::kScript, Action::kRedirect, "googletagmanager_gtm.js"},
+        // redirect-rule only answers for a block another rule makes.
+        {"||ads.example/ad.js$script,redirect-rule=noopjs", "https://ads.example/ad.js", kPage,
+         Type::kScript, Action::kNone},
+        {"||ads.example^\n||ads.example/ad.js$script,redirect-rule=noopjs",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^\n@@||ads.example^\n/ad.js$redirect-rule=noopjs",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kAllow},
+        // The highest priority wins; "none" takes the redirect away.
+        {"||ads.example^$script,redirect=noop.js\n||ads.example^$script,redirect-rule=noop.txt:10",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kRedirect, "noop.txt"},
+        {"||ads.example^$script,redirect=noop.js:5\n||ads.example^$redirect-rule=noop.txt:-1",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^$script,redirect=noopjs\n||ads.example^$redirect-rule=none:5",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        {"||ads.example^$script,redirect=none", "https://ads.example/a.js", kPage, Type::kScript,
+         Action::kBlock},
+        // Redirect exceptions let the block stand.
+        {"||ads.example^$script,redirect=noopjs\n@@||ads.example^$redirect-rule=noopjs",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        {"||ads.example^$script,redirect=noopjs\n@@||ads.example^$redirect-rule=nooptext",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^$script,redirect=noopjs\n@@||ads.example^$redirect=noop.js",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        {"||ads.example^$script,redirect=noopjs\n@@*$redirect-rule,domain=site.example",
+         "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        {"||ads.example^$script,redirect=noopjs,redirect-rule=noop.txt", "https://ads.example/x",
+         kPage, Type::kScript, Action::kNone},
+        // The old forms.
+        {"||ads.example^$xhr,empty", "https://ads.example/x", kPage, Type::kXmlHttpRequest,
+         Action::kRedirect, "empty"},
+        {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kMedia, Action::kRedirect,
+         "noop-1s.mp4"},
+        {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kScript, Action::kNone},
+        // A page is blocked, never answered with a stand-in.
+        {"||ads.example^$doc,redirect=noopframe", "https://ads.example/", "", Type::kDocument,
+         Action::kBlock},
+        // A rule naming an unknown resource is not kept.
+        {"||ads.example^$redirect=no-such-file.js", "https://ads.example/x", kPage, Type::kScript,
+         Action::kNone},
+    });
+}
+
+TEST(NetworkFilterSyntax, RulesWithOptionsNotImplementedAreNotApplied) {
+    for (const std::string_view rule : {"||ads.example^$csp=script-src 'none'",
+                                        "||ads.example^$popup",
+                                        "||ads.example^$3p,popup",
+                                        "||ads.example^$removeparam=utm_source",
+                                        "||ads.example^$header=via:1.1",
+                                        "||ads.example^$permissions=camera=()",
+                                        "||ads.example^$replace=/a/b/",
+                                        "||ads.example^$urlskip=?url",
+                                        "||ads.example^$cname",
+                                        "||ads.example^$ipaddress=::1",
+                                        "||ads.example^$inline-script",
+                                        "||ads.example^$webrtc",
+                                        "||ads.example^$generichide",
+                                        "||ads.example^$sitekey=abc",
+                                        "||ads.example^$rewrite=abp-resource:blank-js",
+                                        "||ads.example^$no-such-option",
+                                        "||ads.example^$~important",
+                                        "||ads.example^$domain=/^site\\./",
+                                        "||ads.example^$domain=",
+                                        "||ads.example^$",
+                                        "||ads.example^$domain=a.example|",
+                                        "||ads.example^$method=fetch",
+                                        "||ads.example^$redirect",
+                                        "||ads.example^$script=1"}) {
+        FilterListStats stats;
+        const NetworkFilter filter = FilterOf(rule, &stats);
+        EXPECT_EQ(stats.skippedWithOptions, 1u) << rule;
+        EXPECT_EQ(filter.RuleCount(), 0u) << rule;
+        for (const Type type : {Type::kScript, Type::kImage, Type::kDocument}) {
+            EXPECT_EQ(filter.Match({"https://ads.example/a.js", kPage, type}).action, Action::kNone)
+                << rule;
+        }
+    }
+}
+
+TEST(NetworkFilterLists, CountsEveryLineOnceAndSkippedRulesByReason) {
+    FilterListStats stats;
+    const NetworkFilter filter = FilterOf(
+        "[Adblock Plus 2.0]\n"
+        "! comment\n"
+        "\n"
+        "||ads.example^\n"
+        "/banner/*$image,3p\n"
+        "ads.host.example\n"
+        "@@||ok.example^\n"
+        "@@||ads.example^$redirect-rule\n"
+        "||ads.example^$script,redirect-rule=noopjs\n"
+        "||ads.example^$script,redirect=noopjs\n"
+        "||gone.example^$badfilter\n"
+        "||x.example^$popup\n"
+        "||y.example^$popup,3p\n"
+        "||z.example^$csp=default-src 'self'\n"
+        "||z.example^$redirect=nothing.js\n"
+        "*\n"
+        "/a[/\n"
+        "example.com##.ad\n"
+        "!#if env_firefox\n"
+        "||firefox.example^\n"
+        "!#endif\n"
+        "||bücher.example^\n",
+        &stats);
+    EXPECT_EQ(stats.lines(), 22u);
+    EXPECT_EQ(stats.blockRules, 3u);
+    EXPECT_EQ(stats.plainHosts, 1u);
+    EXPECT_EQ(stats.exceptionRules, 2u);
+    EXPECT_EQ(stats.redirectRules, 1u);
+    EXPECT_EQ(stats.badfilters, 1u);
+    EXPECT_EQ(stats.skippedWithOptions, 4u);
+    const std::map<std::string, std::size_t, std::less<>> byOption = {
+        {"popup", 2}, {"csp", 1}, {"unknown redirect resource", 1}};
+    EXPECT_EQ(stats.skippedOptions, byOption);
+    EXPECT_EQ(stats.skippedBadPattern, 2u);  // "*" and the regular expression PCRE2 rejects
+    EXPECT_EQ(stats.skippedCosmetic, 1u);
+    EXPECT_EQ(stats.skippedInactive, 1u);
+    EXPECT_EQ(stats.skippedOther, 1u);
+    EXPECT_EQ(stats.comments, 4u);
+    EXPECT_EQ(stats.blankLines, 1u);
+    EXPECT_EQ(filter.RuleCount(), 7u);
+}
+
+TEST(NetworkFilterLists, UserHostLinesBlockWholeHosts) {
+    NetworkFilterBuilder builder;
+    builder.AddFilterList("||tracker.example^\n||ads.example^$badfilter\n");
+    builder.AddHostLines(
+        "# my own hosts\n"
+        "ads.example\n"
+        "  Pixel.Example.  \r\n"
+        "@@||ok.tracker.example^\n"
+        "||third.example^$3p\n"
+        "not a host\n"
+        "||path.example/ad.js\n");
+    const NetworkFilter filter = std::move(builder).Build();
+    const std::pair<std::string_view, Action> cases[] = {
+        {"https://www.ads.example/x", Action::kBlock},  // the lists' badfilter leaves it alone
+        {"https://pixel.example/p.gif", Action::kBlock},
+        {"https://tracker.example/", Action::kBlock},
+        {"https://ok.tracker.example/", Action::kAllow},
+        {"https://third.example/", Action::kBlock},
+        {"https://path.example/ad.js", Action::kNone},
+    };
+    for (const auto& [url, action] : cases) {
+        EXPECT_EQ(filter.Match({url, kPage, Type::kImage}).action, action) << url;
+    }
+    EXPECT_EQ(
+        filter.Match({"https://third.example/", "https://third.example/", Type::kImage}).action,
+        Action::kNone);
+}
+
+TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
+    const NetworkFilter filter = FilterOf(
+        "||ads.example^\n/banner/\n|https://x.\n/a\\d+$/\n*$script,domain=site.example\n"
+        "@@||site.example^$document\n||ads.example^$script,redirect-rule=noopjs\n");
+    std::string huge = "https://y.example/";
+    for (int i = 0; huge.size() < (3 << 20); ++i) {
+        huge += "seg" + std::to_string(i) + "/";
+    }
+    const std::string longHost = "https://" + std::string(300, 'a') + ".ads.example/";
+    const std::string manyLabels = [] {
+        std::string host = "https://";
+        for (int i = 0; i < 200; ++i) {
+            host += "a.";
+        }
+        return host + "ads.example/banner/";
+    }();
+    const std::pair<std::string, Action> cases[] = {
+        {"", Action::kNone},
+        {"ads.example", Action::kNone},
+        {"https://", Action::kNone},
+        {"https:///banner/", Action::kBlock},
+        {"data:text/html,<a href=https://ads.example/>", Action::kNone},
+        {"https://[::1]/banner/", Action::kBlock},
+        {huge + "banner/", Action::kBlock},
+        {huge, Action::kNone},
+        {longHost, Action::kBlock},
+        {manyLabels, Action::kBlock},
+        {std::string("https://ads\0.example/", 21), Action::kNone},
+        {"HTTPS://ADS.EXAMPLE/", Action::kBlock},
+        {"https://ads.example./", Action::kBlock},
+    };
+    for (const auto& [url, action] : cases) {
+        for (const std::string_view page : {std::string_view(), kPage, std::string_view(url)}) {
+            for (const Type type : {Type::kDocument, Type::kScript, Type::kOther}) {
+                filter.Match({url, page, type, "x"});
+            }
+        }
+        EXPECT_EQ(filter.Match({url, "https://other.example/", Type::kImage}).action, action)
+            << url.substr(0, 80);
+    }
+    // Request types out of range are read as "other".
+    EXPECT_EQ(filter.Match({"https://ads.example/", "", static_cast<Type>(200)}).action,
+              Action::kBlock);
+    EXPECT_EQ(NetworkFilter().Match({"https://ads.example/", "", Type::kImage}).action,
+              Action::kNone);
+}
+
+TEST(NetworkFilterMatching, ThreadsMatchAtOnce) {
+    const NetworkFilter filter =
+        FilterOf("||ads.example^\n/ad\\d+/\n@@||ads.example/ok^\n||ads.example/r$redirect=noopjs");
+    std::vector<std::thread> threads;
+    std::vector<int> blocked(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 4000; ++i) {
+                const std::string url = "https://" + std::string(i % 2 ? "ads" : "cdn") +
+                                        ".example/ad" + std::to_string(i % 3 ? i : -1) +
+                                        (i % 5 ? "" : "/ok");
+                blocked[t] += filter.Match({url, kPage, Type::kScript}).action == Action::kBlock;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const int count : blocked) {
+        EXPECT_EQ(count, blocked[0]);
+        EXPECT_GT(count, 0);
+    }
+}
+
+}  // namespace
+}  // namespace lumaru
