@@ -52,7 +52,9 @@ for path in /usr/bin/lumaru /usr/bin/lumaru-demo /usr/bin/lumaru-demo-server \
     /usr/bin/lumaru-demo-launcher /usr/share/applications/cn.lumaru.Lumaru.desktop \
     /usr/share/metainfo/cn.lumaru.Lumaru.metainfo.xml /usr/share/icons/hicolor/48x48/apps/lumaru.png \
     /usr/share/doc/lumaru/copyright /usr/share/lumaru/filters/easylist.txt \
-    /usr/share/lumaru/filters/urlhaus-filter-online.txt; do
+    /usr/share/lumaru/filters/urlhaus-filter-online.txt /usr/share/lumaru/filters/ublock-unbreak.txt \
+    /usr/share/lumaru/filters/public_suffix_list.dat /usr/share/lumaru/resources/noop.js \
+    /usr/share/lumaru/resources/noop.html; do
     [[ -e $path ]] || fail "$path is missing after the install"
 done
 # The filter lists come with the package itself: it must not pull in a browser.

@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
     lumaru::SetBrowserStorageRoot(storage.filePath(QStringLiteral("browser")));
     lumaru::SetUserFoldersRoot(storage.filePath(QStringLiteral("user")));
     lumaru::RequestBlocker& blocker = lumaru::RequestBlocker::Instance();
-    blocker.SetFilter(
-        lumaru::LoadHostFilter(QStringLiteral(LUMARU_BUILD_FILTERS_DIR), QString()).filter);
+    const lumaru::LoadedFilters loaded =
+        lumaru::LoadFilters(QStringLiteral(LUMARU_BUILD_FILTERS_DIR), QString());
+    blocker.SetFilters(loaded.requests, loaded.harmfulHosts);
     lumaru::BrowserProfile()->setUrlRequestInterceptor(&blocker);
 
     auto* browser = new lumaru::Browser;

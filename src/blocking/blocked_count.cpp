@@ -11,7 +11,7 @@ BlockedCount::BlockedCount(Browser* browser) : QObject(browser), browser_(browse
         emit Changed(count_);
     });
     connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, this,
-            [this](const QUrl& firstParty) {
+            [this](const QUrl& firstParty, const QString&) {
                 if (firstParty.host() == browser_->url().host()) {
                     emit Changed(++count_);
                 }

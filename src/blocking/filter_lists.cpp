@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "filter/host_filter_builder.h"
+#include "filter/network_filter_builder.h"
 #include "toolkit/user_folders.h"
 
 namespace lumaru {
@@ -12,6 +14,13 @@ namespace {
 
 // No list comes near this; a larger file is not one of them.
 constexpr qint64 kMaxListBytes = qint64{64} << 20;
+
+// The public suffix list beside the lists, named so that it is not read as one.
+constexpr char kPublicSuffixList[] = "public_suffix_list.dat";
+
+// The lists of harmful sites, whose hosts a page may not send a browser to unasked.
+const QString kHarmfulHostLists[] = {QStringLiteral("ublock-badware.txt"),
+                                     QStringLiteral("urlhaus-filter-online.txt")};
 
 QString& HandedInFolder() {
     static QString folder;
@@ -44,10 +53,13 @@ QString OwnBlockedHostsPath() {
     return UserConfigFolder() + QStringLiteral("/blocked-hosts.txt");
 }
 
-LoadedFilter LoadHostFilter(const QString& listsFolder, const QString& ownHostsPath,
-                            std::stop_token stop) {
-    LoadedFilter loaded;
-    HostFilterBuilder builder;
+LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPath,
+                          std::stop_token stop) {
+    LoadedFilters loaded;
+    NetworkFilterBuilder requests;
+    requests.SetPublicSuffixList(View(ReadWholeFile(
+        listsFolder + QLatin1Char('/') + QLatin1String(kPublicSuffixList), kMaxListBytes)));
+    HostFilterBuilder harmful;
     const QFileInfoList lists =
         QDir(listsFolder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QFileInfo& list : lists) {
@@ -55,13 +67,19 @@ LoadedFilter LoadHostFilter(const QString& listsFolder, const QString& ownHostsP
             return {};
         }
         const QByteArray text = ReadWholeFile(list.filePath(), kMaxListBytes);
-        if (!text.isEmpty()) {
-            builder.AddFilterList(View(text), &loaded.stats);
-            loaded.lists << list.fileName();
+        if (text.isEmpty()) {
+            continue;
         }
+        requests.AddFilterList(View(text), &loaded.stats);
+        if (std::find(std::begin(kHarmfulHostLists), std::end(kHarmfulHostLists),
+                      list.fileName()) != std::end(kHarmfulHostLists)) {
+            harmful.AddFilterList(View(text));
+        }
+        loaded.lists << list.fileName();
     }
-    builder.AddHostLines(View(ReadWholeFile(ownHostsPath, kMaxListBytes)));
-    loaded.filter = std::make_shared<const HostFilter>(std::move(builder).Build());
+    requests.AddHostLines(View(ReadWholeFile(ownHostsPath, kMaxListBytes)));
+    loaded.requests = std::make_shared<const NetworkFilter>(std::move(requests).Build());
+    loaded.harmfulHosts = std::make_shared<const HostFilter>(std::move(harmful).Build());
     return loaded;
 }
 

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "blocking/filter_lists.h"
+#include "blocking/stand_ins.h"
 #include "common/shared_state.h"
+#include "toolkit/browser.h"
 #include "toolkit/browser_profile.h"
 #include "toolkit/user_settings.h"
 
@@ -20,25 +22,48 @@ bool& StartsWithProgram() {
     return starts;
 }
 
-// The request's host as ASCII bytes in `buffer`, without a copy of the address: a host name
-// arrives lower-cased and ASCII, its international form as punycode ("xn--"), which only the rare
-// non-ASCII host needs converting into. Empty for a host no list could name.
-std::string_view AsciiHost(const QUrl& url, char (&buffer)[256]) {
-    QString host = url.host();
-    for (const QChar c : host) {
-        if (c.unicode() > 0x7f) {
-            host = QString::fromLatin1(QUrl::toAce(host));
-            break;
-        }
+using Info = QWebEngineUrlRequestInfo;
+
+// The filter lists' name for what the engine says a request fetches. Workers run scripts; a
+// favicon is an image; a prefetch, a report and the rest are "other".
+RequestType TypeOf(Info::ResourceType type) {
+    switch (type) {
+        case Info::ResourceTypeMainFrame:
+        case Info::ResourceTypeNavigationPreloadMainFrame:
+            return RequestType::kDocument;
+        case Info::ResourceTypeSubFrame:
+        case Info::ResourceTypeNavigationPreloadSubFrame:
+            return RequestType::kSubdocument;
+        case Info::ResourceTypeStylesheet:
+            return RequestType::kStylesheet;
+        case Info::ResourceTypeScript:
+        case Info::ResourceTypeWorker:
+        case Info::ResourceTypeSharedWorker:
+        case Info::ResourceTypeServiceWorker:
+            return RequestType::kScript;
+        case Info::ResourceTypeImage:
+        case Info::ResourceTypeFavicon:
+            return RequestType::kImage;
+        case Info::ResourceTypeFontResource:
+            return RequestType::kFont;
+        case Info::ResourceTypeMedia:
+            return RequestType::kMedia;
+        case Info::ResourceTypeObject:
+        case Info::ResourceTypePluginResource:
+            return RequestType::kObject;
+        case Info::ResourceTypeXhr:
+            return RequestType::kXmlHttpRequest;
+        case Info::ResourceTypePing:
+            return RequestType::kPing;
+        case Info::ResourceTypeWebSocket:
+            return RequestType::kWebsocket;
+        default:
+            return RequestType::kOther;
     }
-    if (host.size() >= static_cast<qsizetype>(sizeof buffer)) {
-        return {};
-    }
-    std::size_t length = 0;
-    for (const QChar c : host) {
-        buffer[length++] = static_cast<char>(c.unicode());
-    }
-    return {buffer, length};
+}
+
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 }  // namespace
@@ -60,20 +85,32 @@ void RequestBlocker::Start() {
     QWebEngineProfile* profile = BrowserProfile();
     if (installedOn_ != profile) {
         profile->setUrlRequestInterceptor(this);
+        if (!standIns_) {
+            standIns_ = new StandInHandler(this);
+        }
+        profile->installUrlSchemeHandler(kProgramScheme, standIns_);
         installedOn_ = profile;
     }
     enabled_ = ReadSetting(kEnabledKey, true).toBool();
+    // The browsers ask the blocker before a page takes them to another site on its own.
+    Browser::SetHarmfulHostCheck([this](const QString& host) {
+        const QByteArray ascii = host.toLatin1();
+        return enabled_ && harmfulHosts_ && harmfulHosts_->Blocks(View(ascii));
+    });
     if (loadStarted_) {
         return;
     }
     loadStarted_ = true;
-    // The lists are read once, off the GUI thread; the filter comes back to this thread whole.
+    // The lists are read once, off the GUI thread; the filters come back to this thread whole.
     State().filterLoadWorker = std::make_unique<Worker>(
         [this, folder = FilterListsFolder(), own = OwnBlockedHostsPath()](std::stop_token stop) {
-            LoadedFilter loaded = LoadHostFilter(folder, own, stop);
-            if (!stop.stop_requested() && loaded.filter) {
+            LoadedFilters loaded = LoadFilters(folder, own, stop);
+            if (!stop.stop_requested() && loaded.requests) {
                 QMetaObject::invokeMethod(
-                    this, [this, filter = loaded.filter] { SetFilter(filter); },
+                    this,
+                    [this, requests = loaded.requests, harmful = loaded.harmfulHosts] {
+                        SetFilters(requests, harmful);
+                    },
                     Qt::QueuedConnection);
             }
         });
@@ -85,8 +122,10 @@ void RequestBlocker::SetEnabled(bool enabled) {
     emit EnabledChanged(enabled);
 }
 
-void RequestBlocker::SetFilter(std::shared_ptr<const HostFilter> filter) {
-    filter_ = std::move(filter);
+void RequestBlocker::SetFilters(std::shared_ptr<const NetworkFilter> requests,
+                                std::shared_ptr<const HostFilter> harmfulHosts) {
+    requests_ = std::move(requests);
+    harmfulHosts_ = std::move(harmfulHosts);
     emit FilterChanged();
 }
 
@@ -95,16 +134,43 @@ void RequestBlocker::SetStartsWithProgram(bool starts) {
 }
 
 void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    const auto type = info.resourceType();
-    if (!enabled_ || !filter_ || type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
-        type == QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame) {
+    const RequestType type = TypeOf(info.resourceType());
+    // The page asked for is the user's; the browsers guard where pages send them.
+    if (!enabled_ || !requests_ || type == RequestType::kDocument) {
         return;
     }
-    char buffer[256];
-    if (filter_->Blocks(AsciiHost(info.requestUrl(), buffer))) {
-        info.block(true);
-        emit Blocked(info.firstPartyUrl());
+    const QUrl url = info.requestUrl();
+    if (url.scheme() == QLatin1String(kProgramScheme)) {
+        return;
     }
+    // Fully encoded: a host in its ASCII form, as the lists write it.
+    const QByteArray address = url.toEncoded();
+    const QByteArray page = info.firstPartyUrl().toEncoded();
+    const QByteArray method = info.requestMethod();
+    const FilterVerdict verdict = requests_->Match({View(address), View(page), type, View(method)});
+    std::string_view standIn;
+    switch (verdict.action) {
+        case FilterVerdict::Action::kNone:
+        case FilterVerdict::Action::kAllow:
+            return;
+        case FilterVerdict::Action::kRedirect:
+            standIn = verdict.resource;
+            break;
+        case FilterVerdict::Action::kBlock:
+            // A frame left empty rather than showing the engine's error page where the ad was.
+            if (type == RequestType::kSubdocument) {
+                standIn = kEmptyFrame;
+            }
+            break;
+    }
+    if (!standIn.empty() && HasStandIn(standIn)) {
+        info.redirect(StandInUrl(standIn));
+    } else {
+        standIn = {};
+        info.block(true);
+    }
+    emit Blocked(info.firstPartyUrl(),
+                 QString::fromLatin1(standIn.data(), static_cast<qsizetype>(standIn.size())));
 }
 
 }  // namespace lumaru

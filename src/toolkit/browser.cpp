@@ -9,9 +9,17 @@
 
 #include "toolkit/browser_profile.h"
 #include "toolkit/full_screen.h"
-#include "toolkit/recovery_page.h"
+#include "toolkit/program_pages.h"
 
 namespace lumaru {
+namespace {
+
+Browser::HarmfulHostCheck& HarmfulHosts() {
+    static Browser::HarmfulHostCheck check;
+    return check;
+}
+
+}  // namespace
 
 class BrowserWebPage final : public QWebEnginePage {
 public:
@@ -19,8 +27,8 @@ public:
         : QWebEnginePage(BrowserProfile(), browser), browser_(browser) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || browser_->BeforeNavigation(url);
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        return !isMainFrame || browser_->BeforeNavigation(url, type);
     }
 
 private:
@@ -123,8 +131,40 @@ QString Browser::Address() {
     return EnsurePage()->url().toString();
 }
 
-bool Browser::BeforeNavigation(const QUrl& target) {
+void Browser::SetHarmfulHostCheck(HarmfulHostCheck check) {
+    HarmfulHosts() = std::move(check);
+}
+
+bool Browser::BeforeNavigation(const QUrl& target, QWebEnginePage::NavigationType type) {
+    if (StopsHarmful(target, type)) {
+        return false;
+    }
     return beforeNavigation_ ? beforeNavigation_(target) : true;
+}
+
+bool Browser::StopsHarmful(const QUrl& target, QWebEnginePage::NavigationType type) {
+    // The program's own navigations (typed: set by the program for the user), and the user's way
+    // through the history.
+    if (type == QWebEnginePage::NavigationTypeTyped ||
+        type == QWebEnginePage::NavigationTypeBackForward ||
+        type == QWebEnginePage::NavigationTypeReload) {
+        return false;
+    }
+    // "仍然打开" on the warning page goes on to the address it names.
+    if (target == stopped_ && page_->url().scheme() == QLatin1String("data")) {
+        stopped_.clear();
+        return false;
+    }
+    const HarmfulHostCheck& harmful = HarmfulHosts();
+    if (!harmful || !harmful(target.host(QUrl::FullyEncoded))) {
+        return false;
+    }
+    stopped_ = target;
+    // Not from inside the engine's question: the page shows the warning once it is answered.
+    QMetaObject::invokeMethod(
+        page_, [page = page_, target] { page->setHtml(HarmfulPageHtml(target)); },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void Browser::FullScreenRequested(QWebEngineFullScreenRequest request) {

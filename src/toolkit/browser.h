@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
 
@@ -24,6 +25,11 @@ namespace lumaru {
 // own, while the browser's window stays exactly as it was; Esc, or the page's own exit, brings the
 // page back. A request while the browser's window is hidden (in the tray, say) or minimised shows
 // nothing: the page is let in and out again at once.
+//
+// A page that sends the browser on its own (a link, a script, a server's redirect) to a host the
+// harmful-host check names gets a warning page of the program's own instead, from which the user
+// goes back or on. What the program sends the browser to (what the user typed, played or picked)
+// is never stopped, nor going back, forward or reloading.
 class Browser final : public QWebEngineView {
     Q_OBJECT
 
@@ -31,6 +37,7 @@ public:
     using NavigationHandler = std::function<bool(const QUrl& target)>;
     using LoadingHandler = std::function<void()>;
     using NewWindowHandler = std::function<bool(const QString& address)>;
+    using HarmfulHostCheck = std::function<bool(const QString& host)>;
 
     explicit Browser(QWidget* parent = nullptr);
     ~Browser() override;
@@ -53,6 +60,9 @@ public:
     void OnLoadingBegins(LoadingHandler handler) { loadingBegins_ = std::move(handler); }
     void OnNewWindowRequested(NewWindowHandler handler) { newWindow_ = std::move(handler); }
 
+    // The check every browser asks about a host a page sends it to; none: nothing is stopped.
+    static void SetHarmfulHostCheck(HarmfulHostCheck check);
+
 signals:
     // The page went full screen (true) or came back (false).
     void FullScreenChanged(bool fullScreen);
@@ -63,7 +73,8 @@ protected:
 private:
     friend class BrowserWebPage;
     QWebEnginePage* EnsurePage(const QUrl& firstAddress = {});
-    bool BeforeNavigation(const QUrl& target);
+    bool BeforeNavigation(const QUrl& target, QWebEnginePage::NavigationType type);
+    bool StopsHarmful(const QUrl& target, QWebEnginePage::NavigationType type);
     void FullScreenRequested(QWebEngineFullScreenRequest request);
     void ShowRecoveryPage();
 
@@ -73,7 +84,8 @@ private:
     LoadingHandler loadingBegins_;
     NewWindowHandler newWindow_;
     QString statusText_;
-    QUrl lost_;  // the address whose renderer ended, for the recovery page's "重新加载"
+    QUrl lost_;     // the address whose renderer ended, for the recovery page's "重新加载"
+    QUrl stopped_;  // the harmful address the warning page shows, for its "仍然打开"
 };
 
 }  // namespace lumaru

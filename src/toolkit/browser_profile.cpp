@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
 #include <optional>
 #include <utility>
 
@@ -56,6 +57,21 @@ QString DefaultCachePath() {
            QStringLiteral("/QtWebEngine/") + QLatin1String(kProfileName);
 }
 
+void RegisterProgramScheme() {
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(kProgramScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        // Secure, so that an https page may use what it serves; CORS-enabled, so that a script
+        // asked for with "crossorigin" still loads; above a page's content security policy, which
+        // never names the program's scheme.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                        QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 void SetBrowserStorageRoot(const QString& root) {
@@ -79,6 +95,7 @@ QWebEngineProfile* BrowserProfile() {
         data.emplace("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
         cache.emplace("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     }
+    RegisterProgramScheme();
     // No parent: the profile must outlive every page, so it is deleted by ReleaseBrowserProfile
     // once the windows are gone, never by the application object's teardown.
     profile = new QWebEngineProfile(QLatin1String(kProfileName));

@@ -20,6 +20,12 @@ inline constexpr qint64 kBrowserCacheBytes = 256LL * 1024 * 1024;
 // at a folder of their own, so that no run touches the user's profile.
 void SetBrowserStorageRoot(const QString& root);
 
+// The program's own URL scheme: its neutral stand-ins for blocked requests are served under it
+// ("lumaru-resource:noop.js"), to pages of any site, secure or not, whatever their content security
+// policy says. Registered with the engine as the first profile is made, which is as late as the
+// engine takes schemes; a handler for it goes on the profile.
+inline constexpr char kProgramScheme[] = "lumaru-resource";
+
 // The shared profile, made on first use.
 QWebEngineProfile* BrowserProfile();
 

@@ -22,7 +22,7 @@
 #include "shell_fixture.h"
 #include "toolkit/browser.h"
 #include "toolkit/layout.h"
-#include "toolkit/recovery_page.h"
+#include "toolkit/program_pages.h"
 #include "toolkit/user_folders.h"
 
 namespace lumaru::test {

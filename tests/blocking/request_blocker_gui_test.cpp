@@ -1,6 +1,7 @@
 // The request blocker with the real browser engine: a route page loads a script, an image and a
 // frame from hosts on the lists (which reach a loopback proxy when they are not blocked) and
-// resources of its own from the page's server.
+// resources of its own from the page's server; rules on paths, stand-ins and exceptions for some
+// pages; and a page that sends the browser to a harmful host.
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "shell_fixture.h"
 #include "toolkit/browser.h"
 #include "toolkit/layout.h"
+#include "toolkit/program_pages.h"
 #include "toolkit/user_folders.h"
 #include "toolkit/user_settings.h"
 
@@ -147,8 +149,8 @@ TEST_F(RequestBlockerTest, TheUserSwitchesBlockingOffAndAddsHostsOfTheirOwn) {
 
     ASSERT_TRUE(WriteFileAtomically(OwnBlockedHostsPath(),
                                     "# my own\nmine.lumaru-test.example\n\nbad line here\n"));
-    RequestBlocker::Instance().SetFilter(
-        LoadHostFilter(FilterListsFolder(), OwnBlockedHostsPath()).filter);
+    const LoadedFilters loaded = LoadFilters(FilterListsFolder(), OwnBlockedHostsPath());
+    RequestBlocker::Instance().SetFilters(loaded.requests, loaded.harmfulHosts);
     RequestBlocker::Instance().SetEnabled(true);
     before = Proxy().RequestCount();
     main_->MainBrowser()->BrowserPage()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
@@ -157,6 +159,114 @@ TEST_F(RequestBlockerTest, TheUserSwitchesBlockingOffAndAddsHostsOfTheirOwn) {
     QTest::qWait(500);
     EXPECT_FALSE(Proxied(before, "http://mine.lumaru-test.example/own-list.png"));
     EXPECT_FALSE(Proxied(before, "http://ads.lumaru-test.example/ad.js"));
+}
+
+// A page whose ads only the lists' finer rules name: a script by its path, an ad SDK the page waits
+// on (answered with a stand-in that does nothing, so the page goes on), and a blocked host whose
+// player script an exception lets through on the test's own pages.
+TEST_F(RequestBlockerTest, PathRulesStandInsAndExceptionsForSomePages) {
+    pages_ = [](const Request& request) -> std::optional<Reply> {
+        if (request.target == "/rules.html") {
+            return Reply::Ok(
+                "<html><head><title>loading</title>"
+                "<script src=\"http://clean.lumaru-test.example/js/lumaru-banner-ad.js\"></script>"
+                "<script src=\"http://ima.lumaru-test.example/ima3.js\"></script>"
+                "<script src=\"http://cdn.lumaru-test.example/player.js\"></script>"
+                "</head><body><img src=\"http://cdn.lumaru-test.example/banner.png\">"
+                "<script>document.title = window.google && google.ima ? 'ima' : 'none';"
+                "</script></body></html>");
+        }
+        return std::nullopt;
+    };
+    std::vector<QString> standIns;
+    const QObject scope;
+    QObject::connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, &scope,
+                     [&](const QUrl&, const QString& standIn) { standIns.push_back(standIn); });
+    const std::size_t before = Proxy().RequestCount();
+    LoadMain();
+    ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    Browser* browser = main_->MainBrowser();
+    browser->SetAddress(Url("/rules.html"));
+    // The page ran on past the stand-in, which did what the SDK would have: define google.ima.
+    EXPECT_TRUE(WaitUntil([&] { return browser->BrowserPage()->title() == "ima"; }))
+        << browser->BrowserPage()->title().toStdString();
+    EXPECT_TRUE(
+        WaitUntil([&] { return Proxied(before, "http://cdn.lumaru-test.example/player.js"); }));
+    QTest::qWait(500);
+    for (const char* blocked : {"lumaru-banner-ad.js", "ima3.js", "banner.png"}) {
+        for (const std::string& target : ProxiedSince(before)) {
+            EXPECT_EQ(target.find(blocked), std::string::npos) << target;
+        }
+    }
+    EXPECT_NE(std::find(standIns.begin(), standIns.end(), QStringLiteral("google-ima.js")),
+              standIns.end());
+}
+
+// A blocked frame is answered with an empty frame: where the ad was, the page shows nothing, not
+// the engine's error page.
+TEST_F(RequestBlockerTest, ABlockedFrameComesBackEmpty) {
+    std::vector<QString> standIns;
+    const QObject scope;
+    QObject::connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, &scope,
+                     [&](const QUrl&, const QString& standIn) { standIns.push_back(standIn); });
+    LoadMain();
+    LoadAdsPage();
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::find(standIns.begin(), standIns.end(), QStringLiteral("noop.html")) !=
+               standIns.end();
+    }));
+    // The ad script and pictures fail as before: there is nothing to show in their place.
+    EXPECT_GE(std::count(standIns.begin(), standIns.end(), QString()), 3);
+}
+
+// A page that sends the browser to a host on the malware lists gets the program's warning page,
+// which names the host: "返回" goes back, "仍然打开" goes on. What the program sends the browser to
+// is never stopped.
+TEST_F(RequestBlockerTest, AHarmfulHostAPageSendsTheBrowserToShowsTheWarning) {
+    const std::string harmful = "http://harmful.lumaru-test.example/landing.html";
+    pages_ = [harmful](const Request& request) -> std::optional<Reply> {
+        if (request.target == "/leads-away.html") {
+            return Reply::Ok("<html><head><title>away</title></head><body><a id=\"go\" href=\"" +
+                             harmful + "\">go</a></body></html>");
+        }
+        return std::nullopt;
+    };
+    const std::size_t before = Proxy().RequestCount();
+    LoadMain();
+    ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    Browser* browser = main_->MainBrowser();
+    QWebEnginePage* page = browser->BrowserPage();
+    const auto title = [&] { return page->title(); };
+    const auto run = [&](const char* script) { EvaluateScript(page, QString::fromLatin1(script)); };
+    const auto followTheLink = [&] {
+        ASSERT_TRUE(WaitUntil([&] { return title() == "away" && !page->isLoading(); }));
+        run("document.getElementById('go').click(); true");
+        ASSERT_TRUE(WaitUntil([&] { return title() == kHarmfulPageTitle; }))
+            << title().toStdString();
+        EXPECT_TRUE(EvaluateScript(page, "document.body.innerText")
+                        .value_or(QVariant())
+                        .toString()
+                        .contains(QStringLiteral("harmful.lumaru-test.example")));
+    };
+
+    browser->SetAddress(Url("/leads-away.html"));
+    followTheLink();
+    run("document.getElementById('back').click(); true");
+    followTheLink();
+    QTest::qWait(300);
+    EXPECT_FALSE(Proxied(before, harmful));
+    run("document.getElementById('proceed').click(); true");
+    EXPECT_TRUE(WaitUntil([&] { return Proxied(before, harmful); }));
+
+    // Played or typed, the same address opens at once.
+    const std::size_t typed = Proxy().RequestCount();
+    browser->SetAddress(QString::fromStdString(harmful) + "?typed");
+    EXPECT_TRUE(WaitUntil([&] { return Proxied(typed, harmful + "?typed"); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return browser->url() == QUrl(QString::fromStdString(harmful) + "?typed") &&
+               !page->isLoading();
+    }));
+    EXPECT_NE(title(), kHarmfulPageTitle);
 }
 
 }  // namespace
