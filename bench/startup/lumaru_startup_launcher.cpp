@@ -40,6 +40,7 @@ public:
     int MessageBox(const QString&, int, const QString&) override { return lumaru::kAnswerOk; }
     void OpenAddress(const QString& address) override { system_->OpenAddress(address); }
     bool InternetConnected() override { return system_->InternetConnected(); }
+    bool SystemTrayAvailable() override { return system_->SystemTrayAvailable(); }
 
 private:
     std::unique_ptr<lumaru::Desktop> system_ = lumaru::MakeSystemDesktop();

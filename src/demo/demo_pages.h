@@ -58,6 +58,9 @@ struct DemoOptions {
     // Each request's method and target, one a line on standard output, as it arrives: what the
     // demo world was asked, for a test that watches the program from outside.
     bool logRequests = false;
+    // How much later each new connection is answered, as a network's round trip would make it;
+    // requests on a kept connection pay nothing.
+    std::chrono::milliseconds connectionDelay{0};
 };
 
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):

@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 // A client gets this long to send its request head, and its connection this long to drain.
 constexpr auto kHeadDeadline = std::chrono::seconds(5);
+// A kept connection waits this long for its next request.
+constexpr auto kKeepAliveIdle = std::chrono::seconds(30);
 constexpr auto kDrainDeadline = std::chrono::milliseconds(500);
 // A page that never answers still lets its connection go after this, so that a forgotten client
 // does not hold a connection of the server for as long as it runs.
@@ -62,27 +64,55 @@ bool WaitReadable(int socket, Clock::time_point deadline) {
 
 enum class HeadResult { Complete, TooLarge, Incomplete };
 
-HeadResult ReadHead(int socket, std::string& head) {
-    const auto deadline = Clock::now() + kHeadDeadline;
+// Reads more of the connection into `received`; false on time-out, end or error.
+bool Receive(int socket, std::string& received, Clock::time_point deadline) {
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() > kMaxRequestHead) {
-            return HeadResult::TooLarge;
-        }
+    for (;;) {
         if (!WaitReadable(socket, deadline)) {
-            return HeadResult::Incomplete;
+            return false;
         }
         const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
+            return false;
+        }
+        received.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Takes the next request head out of `received` (what the connection sent so far), reading
+// more as needed; what follows the head stays in `received`.
+HeadResult ReadHead(int socket, std::string& received, std::string& head,
+                    Clock::time_point deadline) {
+    std::size_t end;
+    while ((end = received.find("\r\n\r\n")) == std::string::npos) {
+        if (received.size() > kMaxRequestHead) {
+            return HeadResult::TooLarge;
+        }
+        if (!Receive(socket, received, deadline)) {
             return HeadResult::Incomplete;
         }
-        head.append(buffer, static_cast<std::size_t>(got));
     }
-    head.resize(head.find("\r\n\r\n") + 4);
+    head = received.substr(0, end + 4);
+    received.erase(0, end + 4);
     return head.size() > kMaxRequestHead ? HeadResult::TooLarge : HeadResult::Complete;
+}
+
+// Passes over a request's body of `length` bytes; false when the connection ends first.
+bool SkipBody(int socket, std::string& received, std::size_t length) {
+    const auto deadline = Clock::now() + kHeadDeadline;
+    while (received.size() < length) {
+        length -= received.size();
+        received.clear();
+        if (!Receive(socket, received, deadline)) {
+            return false;
+        }
+    }
+    received.erase(0, length);
+    return true;
 }
 
 // Reads what the client still sends (an ignored body) so that closing does not reset the
@@ -111,11 +141,16 @@ HttpReply PlainReply(int status, std::string_view text) {
 
 }  // namespace
 
-HttpServer::HttpServer(int listener, std::uint16_t port, Handler handler)
-    : listener_(listener), port_(port), handler_(std::move(handler)) {}
+HttpServer::HttpServer(int listener, std::uint16_t port, Handler handler,
+                       std::chrono::milliseconds connectionDelay)
+    : listener_(listener),
+      port_(port),
+      handler_(std::move(handler)),
+      connectionDelay_(connectionDelay) {}
 
 std::unique_ptr<HttpServer> HttpServer::Start(std::uint16_t port, const HandlerFactory& makeHandler,
-                                              std::string* error) {
+                                              std::string* error,
+                                              std::chrono::milliseconds connectionDelay) {
     const auto fail = [&](const char* what, int socket) -> std::unique_ptr<HttpServer> {
         if (error) {
             *error = std::string(what) + ": " + std::strerror(errno);
@@ -146,7 +181,8 @@ std::unique_ptr<HttpServer> HttpServer::Start(std::uint16_t port, const HandlerF
         return fail("getsockname", listener);
     }
     const std::uint16_t bound = ntohs(address.sin_port);
-    std::unique_ptr<HttpServer> server(new HttpServer(listener, bound, makeHandler(bound)));
+    std::unique_ptr<HttpServer> server(
+        new HttpServer(listener, bound, makeHandler(bound), connectionDelay));
     if (::pipe2(server->wakePipe_, O_CLOEXEC) != 0) {
         return fail("pipe", -1);  // the server's destructor closes the listener
     }
@@ -241,37 +277,49 @@ void HttpServer::ReapFinished() {
 
 void HttpServer::Serve(Connection& connection) {
     const int socket = connection.socket;
-    std::string head;
-    switch (ReadHead(socket, head)) {
-        case HeadResult::Incomplete:
+    // A new connection costs a round trip on a real network: the first answer comes that much
+    // later, and a kept connection's next ones do not.
+    for (auto until = Clock::now() + connectionDelay_; Clock::now() < until && !stopping_;) {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(10)));
+    }
+    std::string received;
+    for (bool first = true; !stopping_; first = false) {
+        std::string head;
+        const auto deadline = Clock::now() + (first ? kHeadDeadline : kKeepAliveIdle);
+        const HeadResult read = ReadHead(socket, received, head, deadline);
+        if (read == HeadResult::Incomplete) {
             break;
-        case HeadResult::TooLarge:
+        }
+        if (read == HeadResult::TooLarge) {
             SendAll(socket, SerializeReply(PlainReply(431, "request head too large"), false));
             break;
-        case HeadResult::Complete: {
-            const auto request = ParseRequestHead(head);
-            const bool headRequest = request && request->method == "HEAD";
-            HttpReply reply;
-            if (!request) {
-                reply = PlainReply(400, "not an HTTP request");
-            } else if (request->method != "GET" && !headRequest && request->method != "POST") {
-                reply = PlainReply(405, "method not allowed");
-            } else {
-                try {
-                    reply = handler_(*request);
-                } catch (const std::exception&) {
-                    reply = PlainReply(500, "the page failed");
-                }
+        }
+        const auto request = ParseRequestHead(head);
+        const bool headRequest = request && request->method == "HEAD";
+        HttpReply reply;
+        if (!request) {
+            reply = PlainReply(400, "not an HTTP request");
+        } else if (request->method != "GET" && !headRequest && request->method != "POST") {
+            reply = PlainReply(405, "method not allowed");
+        } else {
+            try {
+                reply = handler_(*request);
+            } catch (const std::exception&) {
+                reply = PlainReply(500, "the page failed");
             }
-            // A late or missing answer waits on the socket: the client hanging up, or the
-            // server's stop shutting the socket down, ends the wait at once.
-            if (reply.hang || reply.delay.count() > 0) {
-                const auto until = Clock::now() + (reply.hang ? kHangLimit : reply.delay);
-                if (WaitReadable(socket, until) || reply.hang) {
-                    break;
-                }
+        }
+        // A late or missing answer waits on the socket: the client hanging up, or the server's
+        // stop shutting the socket down, ends the wait at once.
+        if (reply.hang || reply.delay.count() > 0) {
+            const auto until = Clock::now() + (reply.hang ? kHangLimit : reply.delay);
+            if (WaitReadable(socket, until) || reply.hang) {
+                break;
             }
-            SendAll(socket, SerializeReply(reply, headRequest));
+        }
+        const bool keep = request && request->keepAlive;
+        SendAll(socket, SerializeReply(reply, headRequest, keep));
+        if (!keep || !SkipBody(socket, received, request->contentLength)) {
             break;
         }
     }
@@ -301,7 +349,7 @@ std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* err
                 return pages->Serve(request);
             };
         },
-        error);
+        error, options.connectionDelay);
 }
 
 }  // namespace lumaru::demo

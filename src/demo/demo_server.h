@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -14,9 +15,10 @@
 
 namespace lumaru::demo {
 
-// A small HTTP/1.1 server on 127.0.0.1: one thread per connection, one request per connection.
-// It reads only the request head; a body is ignored. Requests that are not HTTP get 400, heads
-// that grow too large 431, and a client that stays silent is dropped after a few seconds.
+// A small HTTP/1.1 server on 127.0.0.1: one thread per connection, which it keeps for further
+// requests while the client does (as browsers do). It reads only the request head; a body is
+// passed over. Requests that are not HTTP get 400, heads that grow too large 431, and a client
+// that stays silent is dropped after a few seconds (a kept connection after half a minute).
 class HttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
@@ -28,9 +30,11 @@ public:
     ~HttpServer();
 
     // Listens on 127.0.0.1:port (0: an ephemeral port). Returns nullptr, with the reason in
-    // `error`, when the port cannot be had.
+    // `error`, when the port cannot be had. Each new connection is answered `connectionDelay`
+    // late, as a network's round trip would make it.
     static std::unique_ptr<HttpServer> Start(std::uint16_t port, const HandlerFactory& makeHandler,
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr,
+                                             std::chrono::milliseconds connectionDelay = {});
 
     std::uint16_t Port() const { return port_; }
 
@@ -44,7 +48,8 @@ private:
         std::atomic<bool> finished{false};
     };
 
-    HttpServer(int listener, std::uint16_t port, Handler handler);
+    HttpServer(int listener, std::uint16_t port, Handler handler,
+               std::chrono::milliseconds connectionDelay);
     void AcceptLoop();
     void Serve(Connection& connection);
     void ReapFinished();
@@ -52,6 +57,7 @@ private:
     const int listener_;
     const std::uint16_t port_;
     const Handler handler_;
+    const std::chrono::milliseconds connectionDelay_;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;

@@ -1,10 +1,13 @@
 // lumaru-demo-server: serves the demo world on 127.0.0.1:17878 until it is interrupted or
 // terminated.
-//   lumaru-demo-server [--page-delay-ms N] [--no-config | --empty-config] [--log-requests]
+//   lumaru-demo-server [--page-delay-ms N] [--connection-delay-ms N] [--no-config | --empty-config]
+//                      [--log-requests]
 //     --page-delay-ms N   the resource-listing site's time per page (default 150)
 //     --no-config         no configuration page (404), as when the maker's page is down
 //     --empty-config      a configuration page whose article is empty
 //     --log-requests      prints each request's method and target on a line as it arrives
+//     --connection-delay-ms N  answers each new connection N ms late, as a network's round trip
+//                         would (default 0)
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -31,17 +34,20 @@ int main(int argc, char** argv) {
             continue;
         }
         int milliseconds = -1;
-        if (argument == "--page-delay-ms" && i + 1 < argc) {
+        const bool pageDelay = argument == "--page-delay-ms";
+        if ((pageDelay || argument == "--connection-delay-ms") && i + 1 < argc) {
             const std::string_view value = argv[++i];
             std::from_chars(value.data(), value.data() + value.size(), milliseconds);
         }
         if (milliseconds < 0 || milliseconds > 60000) {
             std::fprintf(stderr,
                          "usage: lumaru-demo-server [--page-delay-ms 0..60000] "
-                         "[--no-config | --empty-config] [--log-requests]\n");
+                         "[--connection-delay-ms 0..60000] [--no-config | --empty-config] "
+                         "[--log-requests]\n");
             return 2;
         }
-        options.cataloguePageDelay = std::chrono::milliseconds(milliseconds);
+        (pageDelay ? options.cataloguePageDelay : options.connectionDelay) =
+            std::chrono::milliseconds(milliseconds);
     }
 
     // Block the stop signals in every thread, then wait for one of them here.

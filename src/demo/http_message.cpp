@@ -1,5 +1,7 @@
 #include "demo/http_message.h"
 
+#include <algorithm>
+
 namespace lumaru::demo {
 namespace {
 
@@ -26,6 +28,66 @@ std::string_view ReasonPhrase(int status) {
         default:
             return "Unknown";
     }
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// What the header lines say about keeping the connection.
+void ReadConnectionHeaders(std::string_view lines, bool http11, HttpRequest& request) {
+    bool close = !http11;
+    bool lengthKnown = true;
+    while (!lines.empty()) {
+        const std::size_t end = std::min(lines.find("\r\n"), lines.size());
+        const std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(std::min(end + 2, lines.size()));
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = Trimmed(line.substr(0, colon));
+        const std::string_view value = Trimmed(line.substr(colon + 1));
+        if (EqualsIgnoringCase(name, "connection")) {
+            if (EqualsIgnoringCase(value, "close")) {
+                close = true;
+            } else if (EqualsIgnoringCase(value, "keep-alive")) {
+                close = false;
+            }
+        } else if (EqualsIgnoringCase(name, "content-length")) {
+            std::size_t length = 0;
+            for (const char c : value) {
+                if (c < '0' || c > '9' || length > (std::size_t{1} << 40)) {
+                    lengthKnown = false;
+                    break;
+                }
+                length = length * 10 + static_cast<std::size_t>(c - '0');
+            }
+            request.contentLength = length;
+        } else if (EqualsIgnoringCase(name, "transfer-encoding")) {
+            lengthKnown = false;
+        }
+    }
+    request.keepAlive = !close && lengthKnown;
 }
 
 }  // namespace
@@ -60,15 +122,19 @@ std::optional<HttpRequest> ParseRequestHead(std::string_view head) {
     if (question != std::string_view::npos) {
         request.query = target.substr(question + 1);
     }
+    if (lineEnd != std::string_view::npos) {
+        ReadConnectionHeaders(head.substr(lineEnd + 2), version == "HTTP/1.1", request);
+    }
     return request;
 }
 
-std::string SerializeReply(const HttpReply& reply, bool headRequest) {
+std::string SerializeReply(const HttpReply& reply, bool headRequest, bool keepAlive) {
     std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                         std::string(ReasonPhrase(reply.status)) + "\r\n";
     bytes += "Content-Type: " + reply.contentType + "\r\n";
     bytes += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-    bytes += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+    bytes += "Cache-Control: no-store\r\nConnection: ";
+    bytes += keepAlive ? "keep-alive\r\n\r\n" : "close\r\n\r\n";
     if (!headRequest) {
         bytes += reply.body;
     }

@@ -8,12 +8,18 @@
 
 namespace lumaru::demo {
 
-// One request as the demo server needs it: the request line and nothing more.
+// One request as the demo server needs it: the request line, and from the header lines only what
+// keeping the connection takes.
 struct HttpRequest {
     std::string method;
     std::string target;  // as sent, e.g. "/route/0?url=http://x/y.html"
     std::string path;    // target up to the first '?'
     std::string query;   // target after the first '?', empty when there is none
+    // Whether the client keeps the connection for another request: HTTP/1.1 unless it says
+    // "Connection: close", HTTP/1.0 only with "Connection: keep-alive"; never with a body whose
+    // length is not given.
+    bool keepAlive = false;
+    std::size_t contentLength = 0;  // the body's bytes after the head, to be passed over
 };
 
 struct HttpReply {
@@ -34,8 +40,8 @@ inline constexpr std::size_t kMaxRequestHead = 16 * 1024;
 // nullopt when the line is not "METHOD TARGET HTTP/x.y" or the target does not start with '/'.
 std::optional<HttpRequest> ParseRequestHead(std::string_view head);
 
-// The bytes of a whole response: status line, Content-Type, Content-Length, "Connection: close",
-// blank line, and the body unless the request was HEAD.
-std::string SerializeReply(const HttpReply& reply, bool headRequest);
+// The bytes of a whole response: status line, Content-Type, Content-Length, "Connection: close" (or
+// "keep-alive"), blank line, and the body unless the request was HEAD.
+std::string SerializeReply(const HttpReply& reply, bool headRequest, bool keepAlive = false);
 
 }  // namespace lumaru::demo

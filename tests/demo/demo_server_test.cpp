@@ -41,20 +41,29 @@ int Connect(std::uint16_t port) {
     return socket;
 }
 
-// Sends the bytes as they are and reads the reply until the server closes the connection.
-Response Exchange(std::uint16_t port, const std::string& request) {
+// Sends the bytes as they are on the connection and reads one reply: its head, then as many bytes
+// of body as it says (none for HEAD), or until the server closes the connection.
+Response Send(int socket, const std::string& request) {
     Response response;
-    const int socket = Connect(port);
-    if (socket < 0) {
-        return response;
-    }
     ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
     std::string bytes;
     char buffer[4096];
-    for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+    std::size_t wanted = std::string::npos;
+    while (bytes.size() < wanted) {
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t headEnd = bytes.find("\r\n\r\n");
+        if (wanted == std::string::npos && headEnd != std::string::npos) {
+            const std::size_t length = bytes.find("Content-Length: ");
+            wanted = headEnd + 4;
+            if (length < headEnd && request.rfind("HEAD ", 0) != 0) {
+                wanted += std::stoul(bytes.substr(length + 16));
+            }
+        }
     }
-    ::close(socket);
     const std::size_t headEnd = bytes.find("\r\n\r\n");
     if (bytes.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) {
         return response;
@@ -62,6 +71,17 @@ Response Exchange(std::uint16_t port, const std::string& request) {
     response.status = std::stoi(bytes.substr(9, 3));
     response.head = bytes.substr(0, headEnd);
     response.body = bytes.substr(headEnd + 4);
+    return response;
+}
+
+// One request on a connection of its own.
+Response Exchange(std::uint16_t port, const std::string& request) {
+    const int socket = Connect(port);
+    if (socket < 0) {
+        return {};
+    }
+    Response response = Send(socket, request);
+    ::close(socket);
     return response;
 }
 
@@ -233,6 +253,32 @@ TEST_F(DemoServerTest, TheSlowRouteAnswersLateAndTheSilentOneNever) {
     char byte = 0;
     EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "closed without an answer";
     ::close(silent);
+}
+
+// A browser keeps its connection for the next request, and so does the server; "Connection: close"
+// ends it. With a connection delay, a new connection's first answer comes that much late.
+TEST(DemoServerConnections, AKeptConnectionServesAgainAndANewOneAnswersLate) {
+    DemoOptions options;
+    options.connectionDelay = std::chrono::milliseconds(300);
+    const auto server = StartDemoServer(0, nullptr, options);
+    ASSERT_TRUE(server);
+    const auto connected = std::chrono::steady_clock::now();
+    const int socket = Connect(server->Port());
+    ASSERT_GE(socket, 0);
+    const std::string probe = "GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const Response first = Send(socket, probe + "\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, options.connectionDelay);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_NE(first.head.find("Connection: keep-alive"), std::string::npos);
+    // A body of its own length is passed over, and the next request read after it.
+    const Response posted = Send(socket, "POST /probe HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(posted.status, 200);
+    const Response last = Send(socket, probe + "Connection: close\r\n\r\n");
+    EXPECT_EQ(last.status, 200);
+    EXPECT_NE(last.head.find("Connection: close"), std::string::npos);
+    char byte = 0;
+    EXPECT_EQ(::recv(socket, &byte, 1, 0), 0) << "closed after the last answer";
+    ::close(socket);
 }
 
 // The configuration page can be switched off, or served with an empty article.
