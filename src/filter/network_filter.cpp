@@ -157,26 +157,31 @@ struct NetworkFilter::Request {
         // ("https://ads.example./"), which names the same host.
         const bool dropDot = hostName.ends_with('.');
         const std::size_t size = url.size() - dropDot;
+        const std::size_t copiesSize = dropDot ? 2 * size : size;
         char* copies = stackUrl;
-        if (2 * size > sizeof(stackUrl)) {
-            heapUrl.reset(new (std::nothrow) char[2 * size]);
+        if (copiesSize > sizeof(stackUrl)) {
+            heapUrl.reset(new (std::nothrow) char[copiesSize]);
             copies = heapUrl.get();
         }
         if (!copies) {
             failed = true;
             return;
         }
-        const std::size_t dot = dropDot ? host.end - 1 : size;
-        for (std::size_t from = 0, to = 0; from < url.size(); ++from) {
-            if (from != dot) {
-                copies[to] = AsciiLower(url[from]);
-                copies[size + to] = url[from];
-                ++to;
-            }
+        for (std::size_t i = 0; i < size; ++i) {
+            copies[i] = AsciiLower(url[i]);
         }
         lower = std::string_view(copies, size);
         if (dropDot) {
-            this->url = std::string_view(copies + size, size);
+            // The dot's place: the copies take what follows it one byte earlier.
+            const std::size_t dot = host.end - 1;
+            for (std::size_t from = dot + 1; from < url.size(); ++from) {
+                copies[from - 1] = AsciiLower(url[from]);
+            }
+            char* original = copies + size;
+            std::copy(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(dot), original);
+            std::copy(url.begin() + static_cast<std::ptrdiff_t>(dot) + 1, url.end(),
+                      original + dot);
+            this->url = std::string_view(original, size);
             hostName.remove_suffix(1);
             host.end -= 1;
         }

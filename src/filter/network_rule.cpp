@@ -493,8 +493,9 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
         ReadAnchors(pattern, rule);
     }
     // As uBlock Origin does, a rule on a whole host without type options holds for the host's
-    // pages too ("strict blocking").
-    if (!options.typed && rule.hostAnchor && IsWholeHost(rule.pattern)) {
+    // pages too ("strict blocking"); a redirect does not, a page is never answered with one.
+    if (!options.typed && rule.redirect == NetworkRule::Redirect::kNone && rule.hostAnchor &&
+        IsWholeHost(rule.pattern)) {
         rule.types = kAllTypes;
         rule.pagesToo = true;
     }

@@ -357,9 +357,12 @@ TEST(NetworkFilterSyntax, Redirects) {
         {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kMedia, Action::kRedirect,
          "noop-1s.mp4"},
         {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kScript, Action::kNone},
-        // A page is blocked, never answered with a stand-in.
+        // A page is blocked, never answered with a stand-in; a redirect on a whole host leaves
+        // its pages alone.
         {"||ads.example^$doc,redirect=noopframe", "https://ads.example/", "", Type::kDocument,
          Action::kBlock},
+        {"||ads.example^$redirect=noopframe", "https://ads.example/", "", Type::kDocument,
+         Action::kNone},
         // A rule naming an unknown resource is not kept.
         {"||ads.example^$redirect=no-such-file.js", "https://ads.example/x", kPage, Type::kScript,
          Action::kNone},
