@@ -3,12 +3,13 @@
 // - the time of each single Match over a corpus of 12,000 requests with their page and type,
 //   made from the lists with a fixed seed (addresses built from block rules' patterns, from
 //   exceptions and from listed hosts, and the first-party requests of video platforms' pages):
-//   median, 99th percentile and the slowest, for both filters;
+//   median, 90th, 99th and 99.9th percentiles and the slowest, for both filters, and for the
+//   network filter by verdict;
 // - the same corpus matched in a loop (google benchmark), per request;
 // - loading every list (parsing and building, the texts already read) for both filters.
-// First thing in the process it measures the resident memory loading the network filter adds,
-// with the list texts freed again, and prints what each list held by rule kind and the rules
-// passed over by option.
+// First thing in the process it measures the time reading and building all lists takes and the
+// resident memory each filter adds, with the list texts freed again; then it prints what each
+// list held by rule kind and the rules passed over by option.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -336,8 +337,6 @@ void PrintStats() {
     for (const auto& [count, option] : byCount) {
         std::printf("  %6zu  %s\n", count, option.c_str());
     }
-    std::printf("\n%zu network rules kept (%zu hosts in the host filter)\n",
-                loaded.network.RuleCount(), loaded.hosts.size());
 }
 
 void SetPerRequest(benchmark::State& state, std::size_t requests, std::size_t blocked) {
@@ -405,61 +404,70 @@ int main(int argc, char** argv) {
     }
     Loaded& loaded = TheLoaded();
     // Measured first, in a process that has not yet allocated anything large: the resident
-    // memory the network filter adds once the texts it was read from are freed.
-    {
-        malloc_trim(0);
-        const long before = ResidentBytes();
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
-        Texts texts = ReadTexts();
-        const Clock::time_point read = Clock::now();
-        loaded.network = BuildNetwork(texts, &loaded.stats);
-        const Clock::time_point built = Clock::now();
-        std::size_t listBytes = texts.suffixes.size();
-        for (const std::string& text : texts.lists) {
-            listBytes += text.size();
-        }
-        texts = {};
-        malloc_trim(0);
-        const long after = ResidentBytes();
-        PrintStats();
-        std::printf(
-            "network filter: read the files %.0f ms, parsed and built %.0f ms; resident +%.1f MiB "
-            "after freeing the texts (%.1f MiB); MemoryBytes %.1f MiB\n",
-            std::chrono::duration<double, std::milli>(read - start).count(),
-            std::chrono::duration<double, std::milli>(built - read).count(),
-            static_cast<double>(after - before) / kMiB, static_cast<double>(listBytes) / kMiB,
-            static_cast<double>(loaded.network.MemoryBytes()) / kMiB);
+    // memory each filter adds once the texts it was read from are freed.
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration time) {
+        return std::chrono::duration<double, std::milli>(time).count();
+    };
+    malloc_trim(0);
+    long before = ResidentBytes();
+    const Clock::time_point start = Clock::now();
+    Texts texts = ReadTexts();
+    const Clock::time_point read = Clock::now();
+    loaded.network = BuildNetwork(texts, &loaded.stats);
+    const Clock::time_point built = Clock::now();
+    std::size_t listBytes = texts.suffixes.size();
+    for (const std::string& text : texts.lists) {
+        listBytes += text.size();
     }
-    {
-        const long before = ResidentBytes();
-        Texts texts = ReadTexts();
-        loaded.hosts = BuildHosts(texts);
-        loaded.corpus = MakeCorpus(texts);
-        texts = {};
-        malloc_trim(0);
-        std::printf("host filter and the corpus: resident +%.1f MiB\n\n",
-                    static_cast<double>(ResidentBytes() - before) / kMiB);
-    }
+    texts = {};
+    malloc_trim(0);
+    const double networkMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
 
-    std::map<FilterVerdict::Action, std::size_t> actions;
-    for (const Sample& sample : loaded.corpus) {
-        ++actions[loaded.network.Match({sample.url, sample.page, sample.type, sample.method})
-                      .action];
-    }
+    before = ResidentBytes();
+    texts = ReadTexts();
+    loaded.hosts = BuildHosts(texts);
+    texts = {};
+    malloc_trim(0);
+    const double hostsMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
+
+    PrintStats();
     std::printf(
-        "%zu requests: %zu none, %zu blocked, %zu allowed by an exception, %zu redirected\n",
-        loaded.corpus.size(), actions[FilterVerdict::Action::kNone],
-        actions[FilterVerdict::Action::kBlock], actions[FilterVerdict::Action::kAllow],
-        actions[FilterVerdict::Action::kRedirect]);
-    PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, [&](const Sample& sample) {
-                   return loaded.network
-                       .Match({sample.url, sample.page, sample.type, sample.method})
-                       .action;
-               }));
+        "\nnetwork filter: %zu rules; reading the files %.0f ms, parsing and building %.0f ms; "
+        "resident +%.1f MiB once the texts (%.1f MiB) are freed; MemoryBytes %.1f MiB\n",
+        loaded.network.RuleCount(), milliseconds(read - start), milliseconds(built - read),
+        networkMiB, static_cast<double>(listBytes) / kMiB,
+        static_cast<double>(loaded.network.MemoryBytes()) / kMiB);
+    std::printf("host filter (baseline): %zu hosts; resident +%.1f MiB\n\n", loaded.hosts.size(),
+                hostsMiB);
+
+    loaded.corpus = MakeCorpus(ReadTexts());
+    const auto match = [&](const Sample& sample) {
+        return loaded.network.Match({sample.url, sample.page, sample.type, sample.method}).action;
+    };
+    std::map<FilterVerdict::Action, std::vector<Sample>> byVerdict;
+    for (const Sample& sample : loaded.corpus) {
+        byVerdict[match(sample)].push_back(sample);
+    }
+    std::printf("%zu requests, each timed alone, 5 rounds:\n", loaded.corpus.size());
+    PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, match));
     PrintTimes("HostFilter (baseline)", TimeEach(loaded.corpus, [&](const Sample& sample) {
                    return loaded.hosts.Match(HostOfUrl(sample.url));
                }));
+    // The network filter by verdict: a blocked request tries exceptions and redirects too.
+    const std::pair<FilterVerdict::Action, const char*> verdicts[] = {
+        {FilterVerdict::Action::kNone, "none"},
+        {FilterVerdict::Action::kBlock, "blocked"},
+        {FilterVerdict::Action::kAllow, "allowed"},
+        {FilterVerdict::Action::kRedirect, "redirected"},
+    };
+    for (const auto& [action, name] : verdicts) {
+        const std::vector<Sample>& part = byVerdict[action];
+        if (!part.empty()) {
+            const std::string label = "  " + std::to_string(part.size()) + " " + name;
+            PrintTimes(label.c_str(), TimeEach(part, match));
+        }
+    }
     std::printf("\n");
 
     benchmark::RunSpecifiedBenchmarks();

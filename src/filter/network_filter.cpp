@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
 // Addresses up to this long are lower-cased on the stack; longer ones on the heap.
 constexpr std::size_t kStackUrl = 2048;
-// Distinct tokens of an address remembered while looking them up.
-constexpr std::size_t kMaxTokens = 64;
 // Buckets of the index a request's keys found, kept for its matches against each group.
 constexpr std::size_t kMaxBuckets = 64;
 
@@ -97,7 +95,8 @@ void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& l
     }
 }
 
-// A host of a request, its own or its page's, with its labels read when first asked for.
+// A host of a request, its own or its page's, with its labels, its public suffix and its site
+// read when first asked for.
 class HostSide {
 public:
     void Set(std::string_view host, bool literal) {
@@ -118,17 +117,36 @@ public:
     const HostLabels& Entities(const PublicSuffixList& suffixes) {
         Labels();
         if (!entitiesRead_) {
-            ReadEntities(host_, suffixes.SuffixLength(Tail(host_)), labels_);
+            ReadEntities(host_, SuffixLength(suffixes), labels_);
             entitiesRead_ = true;
         }
         return labels_;
     }
 
+    // The registrable domain (public_suffix_list.h).
+    std::string_view Site(const PublicSuffixList& suffixes) {
+        return PublicSuffixList::RegistrableDomain(host_, SuffixLength(suffixes));
+    }
+
 private:
+    // Of the host's last 253 bytes, which alone hold a rule's host.
+    std::size_t SuffixLength(const PublicSuffixList& suffixes) {
+        if (!suffixRead_) {
+            const std::string_view tail = Tail(host_);
+            suffixLength_ = tail.size() == host_.size() - host_.ends_with('.')
+                                ? suffixes.SuffixLength(tail)
+                                : 0;
+            suffixRead_ = true;
+        }
+        return suffixLength_;
+    }
+
     std::string_view host_;
     bool literal_ = false;
     bool labelsRead_ = false;
     bool entitiesRead_ = false;
+    bool suffixRead_ = false;
+    std::size_t suffixLength_ = 0;
     HostLabels labels_;
 };
 
@@ -198,8 +216,8 @@ struct NetworkFilter::Request {
                 thirdParty = false;
                 sameHost = true;
             } else {
-                thirdParty = !SameIgnoringCase(filter.suffixes_.RegistrableDomain(hostName),
-                                               filter.suffixes_.RegistrableDomain(pageHost));
+                thirdParty = !SameIgnoringCase(requestSide.Site(filter.suffixes_),
+                                               pageSide.Site(filter.suffixes_));
                 std::string_view a = hostName;
                 std::string_view b = pageHost;
                 a.remove_suffix(a.ends_with('.'));
@@ -329,7 +347,6 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
     if (!request.hostName.empty()) {
         HostSide& side = request.requestSide;
         if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
-            (has(kRequestDomainKey) && !labels(kRequestDomainKey, side.Labels())) ||
             (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
             return;
         }
@@ -342,18 +359,9 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
         }
     }
     if (has(kTokenKey)) {
-        // A token seen before is not looked up again, as far as a short memory goes.
-        std::uint64_t seen[kMaxTokens];
-        std::size_t seenCount = 0;
-        ReadTokens(request.lower, 0, [&](std::uint64_t hash) {
-            if (std::find(seen, seen + seenCount, hash) != seen + seenCount) {
-                return true;
-            }
-            if (seenCount < kMaxTokens) {
-                seen[seenCount++] = hash;
-            }
-            return look(kTokenKey, hash);
-        });
+        // A token met twice is looked up twice: cheaper than remembering them; the buckets
+        // found are kept once.
+        ReadTokens(request.lower, 0, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
     }
 }
 
@@ -379,34 +387,36 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     };
     // The first group's match looks up the request's keys and keeps the buckets found; a
     // request with very many of them looks them up again for each group.
-    if (!request.bucketsRead) {
-        ForEachBucket(request, [&](const Bucket& bucket) {
-            if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
-                request.buckets + request.bucketCount) {
+    if (keyKinds_[group] != 0) {
+        if (!request.bucketsRead) {
+            ForEachBucket(request, [&](const Bucket& bucket) {
+                if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
+                    request.buckets + request.bucketCount) {
+                    return true;
+                }
+                if (request.bucketCount == kMaxBuckets) {
+                    request.bucketsOverflow = true;
+                    return false;
+                }
+                request.buckets[request.bucketCount++] = &bucket;
                 return true;
-            }
-            if (request.bucketCount == kMaxBuckets) {
-                request.bucketsOverflow = true;
-                return false;
-            }
-            request.buckets[request.bucketCount++] = &bucket;
-            return true;
-        });
-        request.bucketsRead = true;
-    }
-    if (request.bucketsOverflow) {
-        bool stopped = false;
-        ForEachBucket(request, [&](const Bucket& bucket) {
-            stopped = visitBucket(bucket);
-            return !stopped;
-        });
-        if (stopped) {
-            return true;
+            });
+            request.bucketsRead = true;
         }
-    } else {
-        for (std::size_t i = 0; i < request.bucketCount; ++i) {
-            if (visitBucket(*request.buckets[i])) {
+        if (request.bucketsOverflow) {
+            bool stopped = false;
+            ForEachBucket(request, [&](const Bucket& bucket) {
+                stopped = visitBucket(bucket);
+                return !stopped;
+            });
+            if (stopped) {
                 return true;
+            }
+        } else {
+            for (std::size_t i = 0; i < request.bucketCount; ++i) {
+                if (visitBucket(*request.buckets[i])) {
+                    return true;
+                }
             }
         }
     }

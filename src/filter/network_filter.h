@@ -68,12 +68,11 @@ private:
 
     // What a rule is filed under in the index.
     enum Key : std::uint8_t {
-        kHostKey,           // the request's host or a parent domain
+        kHostKey,           // the request's host or a parent domain ("||host^", "to=")
         kTokenKey,          // a token of the request's address
         kPageDomainKey,     // the page's host or a parent domain ("domain=")
         kPageEntityKey,     // the page's host under its public suffix ("domain=name.*")
-        kRequestDomainKey,  // the request's host ("to=")
-        kRequestEntityKey,
+        kRequestEntityKey,  // the request's host under its public suffix ("to=name.*")
         kKeyCount,
     };
 

@@ -582,8 +582,8 @@ NetworkFilter NetworkFilterBuilder::Build() && {
                             NetworkFilter::kPageEntityKey, countDomains);
         }
         if (fileable(rule.to)) {
-            forEachIncluded(rule.to, NetworkFilter::kRequestDomainKey,
-                            NetworkFilter::kRequestEntityKey, countDomains);
+            forEachIncluded(rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey,
+                            countDomains);
         }
     }
     // What filing under a domain list costs a request: the most rules one of its hosts files.
@@ -655,7 +655,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         const std::uint64_t pageCost =
             domainCost(rule.domains, NetworkFilter::kPageDomainKey, NetworkFilter::kPageEntityKey);
         const std::uint64_t requestCost =
-            domainCost(rule.to, NetworkFilter::kRequestDomainKey, NetworkFilter::kRequestEntityKey);
+            domainCost(rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
         const std::uint64_t domainsCost = std::min(pageCost, requestCost);
         if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
             file(pending.group, bestKey, best, pending.rule);
@@ -664,7 +664,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         if (domainsCost != UINT64_MAX) {
             const bool page = pageCost <= requestCost;
             forEachIncluded(page ? rule.domains : rule.to,
-                            page ? NetworkFilter::kPageDomainKey : NetworkFilter::kRequestDomainKey,
+                            page ? NetworkFilter::kPageDomainKey : NetworkFilter::kHostKey,
                             page ? NetworkFilter::kPageEntityKey : NetworkFilter::kRequestEntityKey,
                             [&](NetworkFilter::Key key, std::uint64_t hash) {
                                 file(pending.group, key, hash, pending.rule);

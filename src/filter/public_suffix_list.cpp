@@ -88,10 +88,14 @@ std::size_t PublicSuffixList::SuffixLength(std::string_view host) const noexcept
 }
 
 std::string_view PublicSuffixList::RegistrableDomain(std::string_view host) const noexcept {
+    return RegistrableDomain(host, SuffixLength(host));
+}
+
+std::string_view PublicSuffixList::RegistrableDomain(std::string_view host,
+                                                     std::size_t suffix) noexcept {
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
-    const std::size_t suffix = SuffixLength(host);
     if (suffix == 0 || suffix >= host.size()) {
         return host;
     }

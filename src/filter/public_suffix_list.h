@@ -34,6 +34,10 @@ public:
     // it has no suffix at all.
     std::string_view RegistrableDomain(std::string_view host) const noexcept;
 
+    // The same from the host and the SuffixLength already found for it.
+    static std::string_view RegistrableDomain(std::string_view host,
+                                              std::size_t suffixLength) noexcept;
+
     std::size_t size() const noexcept { return rules_; }
     std::size_t MemoryBytes() const noexcept { return suffixes_.MemoryBytes(); }
 
