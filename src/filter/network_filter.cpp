@@ -245,6 +245,27 @@ struct NetworkFilter::Request {
     std::string_view lower;  // the same in lower case
     bool failed = false;     // no memory to copy a huge address in
 
+    // Whether the address holds each pair of bytes (PairOf) the rule needs; the address's pairs
+    // are read at the first rule asked about.
+    bool HasPairs(const std::array<std::uint8_t, 4>& needed) {
+        if (!pairsRead) {
+            pairs[0] = 1;  // pair 0 stands for any
+            for (std::size_t i = 1; i < lower.size(); ++i) {
+                const std::uint8_t pair = PairOf(lower[i - 1], lower[i]);
+                pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
+            pairsRead = true;
+        }
+        for (const std::uint8_t pair : needed) {
+            if (!(pairs[pair / 64] & (std::uint64_t{1} << (pair % 64)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::uint64_t pairs[4] = {};
+    bool pairsRead = false;
+
     // The kinds of key to look up: those of every group, or of the one group a request is
     // matched against.
     std::uint8_t keyKinds = 0;
@@ -467,9 +488,10 @@ bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
 }
 
 bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
-    // The cheapest tests first: type and method, then the pattern (for a regular expression, a
-    // text it needs), party, the domain lists, and the regular expression last.
-    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit)) {
+    // The cheapest tests first: type, method and pairs of bytes, then the pattern (for a regular
+    // expression, a text it needs), party, the domain lists, and the regular expression last.
+    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit) ||
+        !request.HasPairs(rule.pairs)) {
         return false;
     }
     if (rule.flags & kRegex) {

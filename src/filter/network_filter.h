@@ -83,7 +83,7 @@ private:
     static constexpr std::uint16_t kEndAnchor = 8;
     static constexpr std::uint16_t kMatchCase = 16;
 
-    // One rule: 32 bytes.
+    // One rule: 36 bytes.
     struct Rule {
         // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase; a regular
         // expression's source as written.
@@ -99,6 +99,9 @@ private:
         std::int16_t priority = 0;  // of a redirect
         std::uint8_t resource = 0;  // of a redirect or a redirect exception
         std::uint8_t party = 0;     // network_rule.h's bits
+        // Pairs of bytes (url_pattern.h's PairOf) every address the rule matches holds, the
+        // rarest among the rules; 0 for none.
+        std::array<std::uint8_t, 4> pairs = {};
     };
 
     // One host of a domain list.
