@@ -71,6 +71,14 @@ private:
     std::size_t size_ = 0;
 };
 
+// Room for `more` elements, growing at least twice as large as it was, as push_back would.
+template <typename Container>
+void MakeRoom(Container& container, std::size_t more) {
+    if (container.size() + more > container.capacity()) {
+        container.reserve(std::max(container.size() + more, 2 * container.capacity()));
+    }
+}
+
 bool IsCommonToken(std::string_view token) {
     return std::find(std::begin(kCommonTokens), std::end(kCommonTokens), token) !=
            std::end(kCommonTokens);
@@ -417,6 +425,11 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
 void NetworkFilterBuilder::AddFilterList(std::string_view text, FilterListStats* stats) {
     FilterListStats unused;
     FilterListStats& counts = stats ? *stats : unused;
+    // Room for a rule a line, so that the arrays do not move again and again as they grow.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    MakeRoom(filter_.rules_, lines);
+    MakeRoom(pending_, lines);
+    MakeRoom(filter_.bytes_, text.size() / 2);
     ForEachActiveLine(text, counts, [&](std::string_view line) {
         const NetworkRuleLine read = ReadNetworkRule(line);
         const NetworkRule& rule = read.rule;
@@ -605,7 +618,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
 
     // How many rules of a group each key could file, to file each rule under its rarest: a
     // lookup reads only its own group's rules of a bucket.
-    KeyCounts counts(pending_.size());
+    KeyCounts counts(pending_.size() / 2);
     const auto countOf = [&](Group group, NetworkFilter::Key key,
                              std::uint64_t hash) -> std::uint32_t& {
         return counts[NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1)];
@@ -618,12 +631,14 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
             ++countOf(pending.group, key, hash);
         };
+        // A rule on a whole host is filed under it whatever the counts: it is not counted, the
+        // rules with a path on a host weigh their host by each other.
         const std::string_view host = leadingHost(rule);
-        if (!host.empty()) {
-            ++countOf(pending.group, NetworkFilter::kHostKey, HostHash(host));
-        }
         if (onlyHost(rule, host)) {
             continue;
+        }
+        if (!host.empty()) {
+            ++countOf(pending.group, NetworkFilter::kHostKey, HostHash(host));
         }
         forEachToken(rule, [&](std::string_view token) {
             ++countOf(pending.group, NetworkFilter::kTokenKey, TokenHash(token));
@@ -677,7 +692,10 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         std::uint64_t bestScore = UINT64_MAX;
         NetworkFilter::Key bestKey = NetworkFilter::kTokenKey;
         const std::string_view host = leadingHost(rule);
-        if (onlyHost(rule, host)) {
+        // An exception for pages is looked up for a page's address apart from the request's own
+        // keys; under its host, that costs the page's host alone.
+        if (onlyHost(rule, host) ||
+            (pending.group == NetworkFilter::kPageExceptions && !host.empty())) {
             file(pending.group, NetworkFilter::kHostKey, HostHash(host), pending.rule);
             continue;
         }
