@@ -281,16 +281,18 @@ struct NetworkFilter::Request {
     HostSide requestSide;
     HostSide pageSide;
 
-    char stackUrl[2 * kStackUrl];  // the lower-case copy, then the other
+    // The lower-case copy, then (for a host with a trailing dot) the address without it.
+    char stackUrl[2 * kStackUrl];
     std::unique_ptr<char[]> heapUrl;
 };
 
 namespace {
 
-// Calls take(hash) for each token of the address from `at` on; stops, returning where, when
-// take returns false.
+// Calls take(hash) for each token of the address, the hash of its first kTokenPrefix bytes,
+// until take returns false.
 template <typename Take>
-std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
+void ReadTokens(std::string_view lower, Take take) {
+    std::size_t at = 0;
     while (at < lower.size()) {
         if (!IsTokenChar(lower[at])) {
             ++at;
@@ -300,15 +302,14 @@ std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
         std::uint64_t hash = kHostHashSeed;
         while (at < lower.size() && IsTokenChar(lower[at])) {
             if (at - start < kTokenPrefix) {
-                hash = (hash ^ static_cast<unsigned char>(lower[at])) * 0x100000001b3;
+                hash = HostHashStep(hash, lower[at]);  // as the builder's TokenHash
             }
             ++at;
         }
         if (!take(hash)) {
-            return start;
+            return;
         }
     }
-    return at;
 }
 
 }  // namespace
@@ -382,7 +383,7 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
     if (has(kTokenKey)) {
         // A token met twice is looked up twice: cheaper than remembering them; the buckets
         // found are kept once.
-        ReadTokens(request.lower, 0, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
+        ReadTokens(request.lower, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
     }
 }
 

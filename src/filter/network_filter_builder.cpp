@@ -84,11 +84,12 @@ bool IsCommonToken(std::string_view token) {
            std::end(kCommonTokens);
 }
 
-// The hash the index knows a token by: of its first kTokenPrefix bytes.
+// The hash the index knows a token by: of its first kTokenPrefix bytes, in the order they come
+// (the filter's request side hashes the same way).
 std::uint64_t TokenHash(std::string_view token) {
     std::uint64_t hash = kHostHashSeed;
     for (const char c : token.substr(0, kTokenPrefix)) {
-        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3;
+        hash = HostHashStep(hash, c);
     }
     return hash;
 }
