@@ -55,7 +55,8 @@ std::string_view Tail(std::string_view host) {
     return host.size() > kMaxHostLength ? host.substr(host.size() - kMaxHostLength) : host;
 }
 
-void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
+// `lowered`: the host is in lower case already.
+void ReadLabels(std::string_view host, bool literal, bool lowered, HostLabels& labels) {
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
@@ -65,7 +66,7 @@ void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
     labels.nameEnd = 0;
     std::uint64_t hash = kHostHashSeed;
     for (std::size_t at = tail.size(); at-- > 0;) {
-        hash = HostHashStep(hash, tail[at]);
+        hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
         const bool labelStart =
             at == 0 ? whole || host[host.size() - tail.size() - 1] == '.' : tail[at - 1] == '.';
         if (labelStart && (!literal || at == 0)) {
@@ -76,7 +77,8 @@ void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
     }
 }
 
-void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& labels) {
+void ReadEntities(std::string_view host, std::size_t suffixLength, bool lowered,
+                  HostLabels& labels) {
     const std::string_view tail = Tail(host);
     if (suffixLength == 0 || suffixLength + 1 >= tail.size()) {
         return;
@@ -89,7 +91,8 @@ void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& l
             continue;
         }
         while (at > labels.starts[i]) {
-            hash = HostHashStep(hash, tail[--at]);
+            --at;
+            hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
         }
         labels.entityHashes[i] = hash;
     }
@@ -99,16 +102,18 @@ void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& l
 // read when first asked for.
 class HostSide {
 public:
-    void Set(std::string_view host, bool literal) {
+    // `lowered`: the host is in lower case already.
+    void Set(std::string_view host, bool literal, bool lowered) {
         host_ = host;
         literal_ = literal;
+        lowered_ = lowered;
     }
 
     std::string_view Host() const { return host_; }
 
     const HostLabels& Labels() {
         if (!labelsRead_) {
-            ReadLabels(host_, literal_, labels_);
+            ReadLabels(host_, literal_, lowered_, labels_);
             labelsRead_ = true;
         }
         return labels_;
@@ -117,7 +122,7 @@ public:
     const HostLabels& Entities(const PublicSuffixList& suffixes) {
         Labels();
         if (!entitiesRead_) {
-            ReadEntities(host_, SuffixLength(suffixes), labels_);
+            ReadEntities(host_, SuffixLength(suffixes), lowered_, labels_);
             entitiesRead_ = true;
         }
         return labels_;
@@ -143,6 +148,7 @@ private:
 
     std::string_view host_;
     bool literal_ = false;
+    bool lowered_ = false;
     bool labelsRead_ = false;
     bool entitiesRead_ = false;
     bool suffixRead_ = false;
@@ -170,7 +176,9 @@ struct NetworkFilter::Request {
             host.end = host.begin + hostName.size();
             host.literal = IsAddressLiteral(hostName);
         }
-        pageHost = HostOfUrl(pageUrl);
+        pageHost = pageUrl.data() == url.data() && pageUrl.size() == url.size()
+                       ? hostName
+                       : HostOfUrl(pageUrl);
         // The address is matched in lower case, and with its host's trailing dot left out
         // ("https://ads.example./"), which names the same host.
         const bool dropDot = hostName.ends_with('.');
@@ -203,8 +211,8 @@ struct NetworkFilter::Request {
             hostName.remove_suffix(1);
             host.end -= 1;
         }
-        requestSide.Set(hostName, host.literal);
-        pageSide.Set(pageHost, IsAddressLiteral(pageHost));
+        requestSide.Set(lower.substr(host.begin, host.end - host.begin), host.literal, true);
+        pageSide.Set(pageHost, IsAddressLiteral(pageHost), false);
     }
 
     HostSide& Side(bool ofPage) { return ofPage ? pageSide : requestSide; }
@@ -302,7 +310,7 @@ void ReadTokens(std::string_view lower, Take take) {
         std::uint64_t hash = kHostHashSeed;
         while (at < lower.size() && IsTokenChar(lower[at])) {
             if (at - start < kTokenPrefix) {
-                hash = HostHashStep(hash, lower[at]);  // as the builder's TokenHash
+                hash = LowerHashStep(hash, lower[at]);  // as the builder's TokenHash
             }
             ++at;
         }
