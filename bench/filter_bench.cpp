@@ -3,8 +3,8 @@
 // - the time of each single Match over a corpus of 12,000 requests with their page and type,
 //   made from the lists with a fixed seed (addresses built from block rules' patterns, from
 //   exceptions and from listed hosts, and the first-party requests of video platforms' pages):
-//   median, 90th, 99th and 99.9th percentiles and the slowest, for both filters, and for the
-//   network filter by verdict;
+//   median, 90th, 99th and 99.9th percentiles and the slowest, of every match of 5 rounds and
+//   of each request's fastest round, for both filters, and for the network filter by verdict;
 // - the same corpus matched in a loop (google benchmark), per request;
 // - loading every list (parsing and building, the texts already read) for both filters.
 // First thing in the process it measures the time reading and building all lists takes and the
@@ -279,31 +279,48 @@ Loaded& TheLoaded() {
     return loaded;
 }
 
-// Per-request times of `match` over the corpus, in nanoseconds, a few rounds.
+// The time of each single match over the corpus, in nanoseconds, sorted: every match of
+// kRounds rounds, and each request's fastest round, which leaves out the times another process
+// took the processor in the middle of a match.
+struct Times {
+    std::vector<double> all;
+    std::vector<double> fastest;
+};
+
+constexpr int kRounds = 5;
+
 template <typename Match>
-std::vector<double> TimeEach(const std::vector<Sample>& corpus, Match match) {
+Times TimeEach(const std::vector<Sample>& corpus, Match match) {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> times;
-    times.reserve(corpus.size() * 5);
-    for (int round = 0; round < 5; ++round) {
-        for (const Sample& sample : corpus) {
+    Times times;
+    times.all.reserve(corpus.size() * kRounds);
+    times.fastest.assign(corpus.size(), 1e300);
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < corpus.size(); ++i) {
             const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(match(sample));
+            benchmark::DoNotOptimize(match(corpus[i]));
             const Clock::time_point end = Clock::now();
-            times.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+            const double time = std::chrono::duration<double, std::nano>(end - start).count();
+            times.all.push_back(time);
+            times.fastest[i] = std::min(times.fastest[i], time);
         }
     }
-    std::sort(times.begin(), times.end());
+    std::sort(times.all.begin(), times.all.end());
+    std::sort(times.fastest.begin(), times.fastest.end());
     return times;
 }
 
-void PrintTimes(const char* name, const std::vector<double>& times) {
+void PrintTimes(const std::string& name, const std::vector<double>& times) {
     const auto at = [&](double share) {
         return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
     };
-    std::printf(
-        "%-22s median %7.0f ns   p90 %7.0f ns   p99 %7.0f ns   p99.9 %7.0f ns   max %8.0f ns\n",
-        name, at(0.5), at(0.9), at(0.99), at(0.999), times.back());
+    std::printf("%-30s median %6.0f ns  p90 %6.0f ns  p99 %6.0f ns  p99.9 %6.0f ns  max %8.0f ns\n",
+                name.c_str(), at(0.5), at(0.9), at(0.99), at(0.999), times.back());
+}
+
+void PrintTimes(const std::string& name, const Times& times) {
+    PrintTimes(name + ", all", times.all);
+    PrintTimes(name + ", fastest", times.fastest);
 }
 
 void PrintStats() {
@@ -449,7 +466,10 @@ int main(int argc, char** argv) {
     for (const Sample& sample : loaded.corpus) {
         byVerdict[match(sample)].push_back(sample);
     }
-    std::printf("%zu requests, each timed alone, 5 rounds:\n", loaded.corpus.size());
+    std::printf(
+        "%zu requests, each timed alone, %d rounds (all: every match; fastest: each request's "
+        "fastest round):\n",
+        loaded.corpus.size(), kRounds);
     PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, match));
     PrintTimes("HostFilter (baseline)", TimeEach(loaded.corpus, [&](const Sample& sample) {
                    return loaded.hosts.Match(HostOfUrl(sample.url));
@@ -464,8 +484,7 @@ int main(int argc, char** argv) {
     for (const auto& [action, name] : verdicts) {
         const std::vector<Sample>& part = byVerdict[action];
         if (!part.empty()) {
-            const std::string label = "  " + std::to_string(part.size()) + " " + name;
-            PrintTimes(label.c_str(), TimeEach(part, match));
+            PrintTimes("  " + std::to_string(part.size()) + " " + name, TimeEach(part, match));
         }
     }
     std::printf("\n");
