@@ -3,12 +3,13 @@
 // - the time of each single Match over a corpus of 12,000 requests with their page and type,
 //   made from the lists with a fixed seed (addresses built from block rules' patterns, from
 //   exceptions and from listed hosts, and the first-party requests of video platforms' pages):
-//   median, 99th percentile and the slowest, for both filters;
+//   median, 90th, 99th and 99.9th percentiles and the slowest, of every match of 5 rounds and
+//   of each request's fastest round, for both filters, and for the network filter by verdict;
 // - the same corpus matched in a loop (google benchmark), per request;
 // - loading every list (parsing and building, the texts already read) for both filters.
-// First thing in the process it measures the resident memory loading the network filter adds,
-// with the list texts freed again, and prints what each list held by rule kind and the rules
-// passed over by option.
+// First thing in the process it measures the time reading and building all lists takes and the
+// resident memory each filter adds, with the list texts freed again; then it prints what each
+// list held by rule kind and the rules passed over by option.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -278,31 +279,48 @@ Loaded& TheLoaded() {
     return loaded;
 }
 
-// Per-request times of `match` over the corpus, in nanoseconds, a few rounds.
+// The time of each single match over the corpus, in nanoseconds, sorted: every match of
+// kRounds rounds, and each request's fastest round, which leaves out the times another process
+// took the processor in the middle of a match.
+struct Times {
+    std::vector<double> all;
+    std::vector<double> fastest;
+};
+
+constexpr int kRounds = 5;
+
 template <typename Match>
-std::vector<double> TimeEach(const std::vector<Sample>& corpus, Match match) {
+Times TimeEach(const std::vector<Sample>& corpus, Match match) {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> times;
-    times.reserve(corpus.size() * 5);
-    for (int round = 0; round < 5; ++round) {
-        for (const Sample& sample : corpus) {
+    Times times;
+    times.all.reserve(corpus.size() * kRounds);
+    times.fastest.assign(corpus.size(), 1e300);
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < corpus.size(); ++i) {
             const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(match(sample));
+            benchmark::DoNotOptimize(match(corpus[i]));
             const Clock::time_point end = Clock::now();
-            times.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+            const double time = std::chrono::duration<double, std::nano>(end - start).count();
+            times.all.push_back(time);
+            times.fastest[i] = std::min(times.fastest[i], time);
         }
     }
-    std::sort(times.begin(), times.end());
+    std::sort(times.all.begin(), times.all.end());
+    std::sort(times.fastest.begin(), times.fastest.end());
     return times;
 }
 
-void PrintTimes(const char* name, const std::vector<double>& times) {
+void PrintTimes(const std::string& name, const std::vector<double>& times) {
     const auto at = [&](double share) {
         return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
     };
-    std::printf(
-        "%-22s median %7.0f ns   p90 %7.0f ns   p99 %7.0f ns   p99.9 %7.0f ns   max %8.0f ns\n",
-        name, at(0.5), at(0.9), at(0.99), at(0.999), times.back());
+    std::printf("%-30s median %6.0f ns  p90 %6.0f ns  p99 %6.0f ns  p99.9 %6.0f ns  max %8.0f ns\n",
+                name.c_str(), at(0.5), at(0.9), at(0.99), at(0.999), times.back());
+}
+
+void PrintTimes(const std::string& name, const Times& times) {
+    PrintTimes(name + ", all", times.all);
+    PrintTimes(name + ", fastest", times.fastest);
 }
 
 void PrintStats() {
@@ -336,8 +354,6 @@ void PrintStats() {
     for (const auto& [count, option] : byCount) {
         std::printf("  %6zu  %s\n", count, option.c_str());
     }
-    std::printf("\n%zu network rules kept (%zu hosts in the host filter)\n",
-                loaded.network.RuleCount(), loaded.hosts.size());
 }
 
 void SetPerRequest(benchmark::State& state, std::size_t requests, std::size_t blocked) {
@@ -405,61 +421,72 @@ int main(int argc, char** argv) {
     }
     Loaded& loaded = TheLoaded();
     // Measured first, in a process that has not yet allocated anything large: the resident
-    // memory the network filter adds once the texts it was read from are freed.
-    {
-        malloc_trim(0);
-        const long before = ResidentBytes();
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
-        Texts texts = ReadTexts();
-        const Clock::time_point read = Clock::now();
-        loaded.network = BuildNetwork(texts, &loaded.stats);
-        const Clock::time_point built = Clock::now();
-        std::size_t listBytes = texts.suffixes.size();
-        for (const std::string& text : texts.lists) {
-            listBytes += text.size();
-        }
-        texts = {};
-        malloc_trim(0);
-        const long after = ResidentBytes();
-        PrintStats();
-        std::printf(
-            "network filter: read the files %.0f ms, parsed and built %.0f ms; resident +%.1f MiB "
-            "after freeing the texts (%.1f MiB); MemoryBytes %.1f MiB\n",
-            std::chrono::duration<double, std::milli>(read - start).count(),
-            std::chrono::duration<double, std::milli>(built - read).count(),
-            static_cast<double>(after - before) / kMiB, static_cast<double>(listBytes) / kMiB,
-            static_cast<double>(loaded.network.MemoryBytes()) / kMiB);
+    // memory each filter adds once the texts it was read from are freed.
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration time) {
+        return std::chrono::duration<double, std::milli>(time).count();
+    };
+    malloc_trim(0);
+    long before = ResidentBytes();
+    const Clock::time_point start = Clock::now();
+    Texts texts = ReadTexts();
+    const Clock::time_point read = Clock::now();
+    loaded.network = BuildNetwork(texts, &loaded.stats);
+    const Clock::time_point built = Clock::now();
+    std::size_t listBytes = texts.suffixes.size();
+    for (const std::string& text : texts.lists) {
+        listBytes += text.size();
     }
-    {
-        const long before = ResidentBytes();
-        Texts texts = ReadTexts();
-        loaded.hosts = BuildHosts(texts);
-        loaded.corpus = MakeCorpus(texts);
-        texts = {};
-        malloc_trim(0);
-        std::printf("host filter and the corpus: resident +%.1f MiB\n\n",
-                    static_cast<double>(ResidentBytes() - before) / kMiB);
-    }
+    texts = {};
+    malloc_trim(0);
+    const double networkMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
 
-    std::map<FilterVerdict::Action, std::size_t> actions;
+    before = ResidentBytes();
+    texts = ReadTexts();
+    loaded.hosts = BuildHosts(texts);
+    texts = {};
+    malloc_trim(0);
+    const double hostsMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
+
+    PrintStats();
+    std::printf(
+        "\nnetwork filter: %zu rules; reading the files %.0f ms, parsing and building %.0f ms; "
+        "resident +%.1f MiB once the texts (%.1f MiB) are freed; MemoryBytes %.1f MiB\n",
+        loaded.network.RuleCount(), milliseconds(read - start), milliseconds(built - read),
+        networkMiB, static_cast<double>(listBytes) / kMiB,
+        static_cast<double>(loaded.network.MemoryBytes()) / kMiB);
+    std::printf("host filter (baseline): %zu hosts; resident +%.1f MiB\n\n", loaded.hosts.size(),
+                hostsMiB);
+
+    loaded.corpus = MakeCorpus(ReadTexts());
+    const auto match = [&](const Sample& sample) {
+        return loaded.network.Match({sample.url, sample.page, sample.type, sample.method}).action;
+    };
+    std::map<FilterVerdict::Action, std::vector<Sample>> byVerdict;
     for (const Sample& sample : loaded.corpus) {
-        ++actions[loaded.network.Match({sample.url, sample.page, sample.type, sample.method})
-                      .action];
+        byVerdict[match(sample)].push_back(sample);
     }
     std::printf(
-        "%zu requests: %zu none, %zu blocked, %zu allowed by an exception, %zu redirected\n",
-        loaded.corpus.size(), actions[FilterVerdict::Action::kNone],
-        actions[FilterVerdict::Action::kBlock], actions[FilterVerdict::Action::kAllow],
-        actions[FilterVerdict::Action::kRedirect]);
-    PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, [&](const Sample& sample) {
-                   return loaded.network
-                       .Match({sample.url, sample.page, sample.type, sample.method})
-                       .action;
-               }));
+        "%zu requests, each timed alone, %d rounds (all: every match; fastest: each request's "
+        "fastest round):\n",
+        loaded.corpus.size(), kRounds);
+    PrintTimes("NetworkFilter::Match", TimeEach(loaded.corpus, match));
     PrintTimes("HostFilter (baseline)", TimeEach(loaded.corpus, [&](const Sample& sample) {
                    return loaded.hosts.Match(HostOfUrl(sample.url));
                }));
+    // The network filter by verdict: a blocked request tries exceptions and redirects too.
+    const std::pair<FilterVerdict::Action, const char*> verdicts[] = {
+        {FilterVerdict::Action::kNone, "none"},
+        {FilterVerdict::Action::kBlock, "blocked"},
+        {FilterVerdict::Action::kAllow, "allowed"},
+        {FilterVerdict::Action::kRedirect, "redirected"},
+    };
+    for (const auto& [action, name] : verdicts) {
+        const std::vector<Sample>& part = byVerdict[action];
+        if (!part.empty()) {
+            PrintTimes("  " + std::to_string(part.size()) + " " + name, TimeEach(part, match));
+        }
+    }
     std::printf("\n");
 
     benchmark::RunSpecifiedBenchmarks();

@@ -13,8 +13,13 @@ namespace lumaru {
 
 inline constexpr std::uint64_t kHostHashSeed = 0xcbf29ce484222325;
 
+// One byte of the hash, for text already in lower case.
+constexpr std::uint64_t LowerHashStep(std::uint64_t hash, char c) noexcept {
+    return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+}
+
 constexpr std::uint64_t HostHashStep(std::uint64_t hash, char c) noexcept {
-    return (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3;
+    return LowerHashStep(hash, AsciiLower(c));
 }
 
 // FNV's low bits are weak; this mixes them all in before a slot index or a tag is taken.

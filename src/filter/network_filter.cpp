@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
 // Addresses up to this long are lower-cased on the stack; longer ones on the heap.
 constexpr std::size_t kStackUrl = 2048;
-// Distinct tokens of an address remembered while looking them up.
-constexpr std::size_t kMaxTokens = 64;
 // Buckets of the index a request's keys found, kept for its matches against each group.
 constexpr std::size_t kMaxBuckets = 64;
 
@@ -57,7 +55,8 @@ std::string_view Tail(std::string_view host) {
     return host.size() > kMaxHostLength ? host.substr(host.size() - kMaxHostLength) : host;
 }
 
-void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
+// `lowered`: the host is in lower case already.
+void ReadLabels(std::string_view host, bool literal, bool lowered, HostLabels& labels) {
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
@@ -67,7 +66,7 @@ void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
     labels.nameEnd = 0;
     std::uint64_t hash = kHostHashSeed;
     for (std::size_t at = tail.size(); at-- > 0;) {
-        hash = HostHashStep(hash, tail[at]);
+        hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
         const bool labelStart =
             at == 0 ? whole || host[host.size() - tail.size() - 1] == '.' : tail[at - 1] == '.';
         if (labelStart && (!literal || at == 0)) {
@@ -78,7 +77,8 @@ void ReadLabels(std::string_view host, bool literal, HostLabels& labels) {
     }
 }
 
-void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& labels) {
+void ReadEntities(std::string_view host, std::size_t suffixLength, bool lowered,
+                  HostLabels& labels) {
     const std::string_view tail = Tail(host);
     if (suffixLength == 0 || suffixLength + 1 >= tail.size()) {
         return;
@@ -91,25 +91,29 @@ void ReadEntities(std::string_view host, std::size_t suffixLength, HostLabels& l
             continue;
         }
         while (at > labels.starts[i]) {
-            hash = HostHashStep(hash, tail[--at]);
+            --at;
+            hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
         }
         labels.entityHashes[i] = hash;
     }
 }
 
-// A host of a request, its own or its page's, with its labels read when first asked for.
+// A host of a request, its own or its page's, with its labels, its public suffix and its site
+// read when first asked for.
 class HostSide {
 public:
-    void Set(std::string_view host, bool literal) {
+    // `lowered`: the host is in lower case already.
+    void Set(std::string_view host, bool literal, bool lowered) {
         host_ = host;
         literal_ = literal;
+        lowered_ = lowered;
     }
 
     std::string_view Host() const { return host_; }
 
     const HostLabels& Labels() {
         if (!labelsRead_) {
-            ReadLabels(host_, literal_, labels_);
+            ReadLabels(host_, literal_, lowered_, labels_);
             labelsRead_ = true;
         }
         return labels_;
@@ -118,17 +122,37 @@ public:
     const HostLabels& Entities(const PublicSuffixList& suffixes) {
         Labels();
         if (!entitiesRead_) {
-            ReadEntities(host_, suffixes.SuffixLength(Tail(host_)), labels_);
+            ReadEntities(host_, SuffixLength(suffixes), lowered_, labels_);
             entitiesRead_ = true;
         }
         return labels_;
     }
 
+    // The registrable domain (public_suffix_list.h).
+    std::string_view Site(const PublicSuffixList& suffixes) {
+        return PublicSuffixList::RegistrableDomain(host_, SuffixLength(suffixes));
+    }
+
 private:
+    // Of the host's last 253 bytes, which alone hold a rule's host.
+    std::size_t SuffixLength(const PublicSuffixList& suffixes) {
+        if (!suffixRead_) {
+            const std::string_view tail = Tail(host_);
+            suffixLength_ = tail.size() == host_.size() - host_.ends_with('.')
+                                ? suffixes.SuffixLength(tail)
+                                : 0;
+            suffixRead_ = true;
+        }
+        return suffixLength_;
+    }
+
     std::string_view host_;
     bool literal_ = false;
+    bool lowered_ = false;
     bool labelsRead_ = false;
     bool entitiesRead_ = false;
+    bool suffixRead_ = false;
+    std::size_t suffixLength_ = 0;
     HostLabels labels_;
 };
 
@@ -152,36 +176,43 @@ struct NetworkFilter::Request {
             host.end = host.begin + hostName.size();
             host.literal = IsAddressLiteral(hostName);
         }
-        pageHost = HostOfUrl(pageUrl);
+        pageHost = pageUrl.data() == url.data() && pageUrl.size() == url.size()
+                       ? hostName
+                       : HostOfUrl(pageUrl);
         // The address is matched in lower case, and with its host's trailing dot left out
         // ("https://ads.example./"), which names the same host.
         const bool dropDot = hostName.ends_with('.');
         const std::size_t size = url.size() - dropDot;
+        const std::size_t copiesSize = dropDot ? 2 * size : size;
         char* copies = stackUrl;
-        if (2 * size > sizeof(stackUrl)) {
-            heapUrl.reset(new (std::nothrow) char[2 * size]);
+        if (copiesSize > sizeof(stackUrl)) {
+            heapUrl.reset(new (std::nothrow) char[copiesSize]);
             copies = heapUrl.get();
         }
         if (!copies) {
             failed = true;
             return;
         }
-        const std::size_t dot = dropDot ? host.end - 1 : size;
-        for (std::size_t from = 0, to = 0; from < url.size(); ++from) {
-            if (from != dot) {
-                copies[to] = AsciiLower(url[from]);
-                copies[size + to] = url[from];
-                ++to;
-            }
+        for (std::size_t i = 0; i < size; ++i) {
+            copies[i] = AsciiLower(url[i]);
         }
         lower = std::string_view(copies, size);
         if (dropDot) {
-            this->url = std::string_view(copies + size, size);
+            // The dot's place: the copies take what follows it one byte earlier.
+            const std::size_t dot = host.end - 1;
+            for (std::size_t from = dot + 1; from < url.size(); ++from) {
+                copies[from - 1] = AsciiLower(url[from]);
+            }
+            char* original = copies + size;
+            std::copy(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(dot), original);
+            std::copy(url.begin() + static_cast<std::ptrdiff_t>(dot) + 1, url.end(),
+                      original + dot);
+            this->url = std::string_view(original, size);
             hostName.remove_suffix(1);
             host.end -= 1;
         }
-        requestSide.Set(hostName, host.literal);
-        pageSide.Set(pageHost, IsAddressLiteral(pageHost));
+        requestSide.Set(lower.substr(host.begin, host.end - host.begin), host.literal, true);
+        pageSide.Set(pageHost, IsAddressLiteral(pageHost), false);
     }
 
     HostSide& Side(bool ofPage) { return ofPage ? pageSide : requestSide; }
@@ -193,8 +224,8 @@ struct NetworkFilter::Request {
                 thirdParty = false;
                 sameHost = true;
             } else {
-                thirdParty = !SameIgnoringCase(filter.suffixes_.RegistrableDomain(hostName),
-                                               filter.suffixes_.RegistrableDomain(pageHost));
+                thirdParty = !SameIgnoringCase(requestSide.Site(filter.suffixes_),
+                                               pageSide.Site(filter.suffixes_));
                 std::string_view a = hostName;
                 std::string_view b = pageHost;
                 a.remove_suffix(a.ends_with('.'));
@@ -222,6 +253,27 @@ struct NetworkFilter::Request {
     std::string_view lower;  // the same in lower case
     bool failed = false;     // no memory to copy a huge address in
 
+    // Whether the address holds each pair of bytes (PairOf) the rule needs; the address's pairs
+    // are read at the first rule asked about.
+    bool HasPairs(const std::array<std::uint8_t, 4>& needed) {
+        if (!pairsRead) {
+            pairs[0] = 1;  // pair 0 stands for any
+            for (std::size_t i = 1; i < lower.size(); ++i) {
+                const std::uint8_t pair = PairOf(lower[i - 1], lower[i]);
+                pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
+            pairsRead = true;
+        }
+        for (const std::uint8_t pair : needed) {
+            if (!(pairs[pair / 64] & (std::uint64_t{1} << (pair % 64)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::uint64_t pairs[4] = {};
+    bool pairsRead = false;
+
     // The kinds of key to look up: those of every group, or of the one group a request is
     // matched against.
     std::uint8_t keyKinds = 0;
@@ -237,16 +289,18 @@ struct NetworkFilter::Request {
     HostSide requestSide;
     HostSide pageSide;
 
-    char stackUrl[2 * kStackUrl];  // the lower-case copy, then the other
+    // The lower-case copy, then (for a host with a trailing dot) the address without it.
+    char stackUrl[2 * kStackUrl];
     std::unique_ptr<char[]> heapUrl;
 };
 
 namespace {
 
-// Calls take(hash) for each token of the address from `at` on; stops, returning where, when
-// take returns false.
+// Calls take(hash) for each token of the address, the hash of its first kTokenPrefix bytes,
+// until take returns false.
 template <typename Take>
-std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
+void ReadTokens(std::string_view lower, Take take) {
+    std::size_t at = 0;
     while (at < lower.size()) {
         if (!IsTokenChar(lower[at])) {
             ++at;
@@ -256,15 +310,14 @@ std::size_t ReadTokens(std::string_view lower, std::size_t at, Take take) {
         std::uint64_t hash = kHostHashSeed;
         while (at < lower.size() && IsTokenChar(lower[at])) {
             if (at - start < kTokenPrefix) {
-                hash = (hash ^ static_cast<unsigned char>(lower[at])) * 0x100000001b3;
+                hash = LowerHashStep(hash, lower[at]);  // as the builder's TokenHash
             }
             ++at;
         }
         if (!take(hash)) {
-            return start;
+            return;
         }
     }
-    return at;
 }
 
 }  // namespace
@@ -324,7 +377,6 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
     if (!request.hostName.empty()) {
         HostSide& side = request.requestSide;
         if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
-            (has(kRequestDomainKey) && !labels(kRequestDomainKey, side.Labels())) ||
             (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
             return;
         }
@@ -337,18 +389,9 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
         }
     }
     if (has(kTokenKey)) {
-        // A token seen before is not looked up again, as far as a short memory goes.
-        std::uint64_t seen[kMaxTokens];
-        std::size_t seenCount = 0;
-        ReadTokens(request.lower, 0, [&](std::uint64_t hash) {
-            if (std::find(seen, seen + seenCount, hash) != seen + seenCount) {
-                return true;
-            }
-            if (seenCount < kMaxTokens) {
-                seen[seenCount++] = hash;
-            }
-            return look(kTokenKey, hash);
-        });
+        // A token met twice is looked up twice: cheaper than remembering them; the buckets
+        // found are kept once.
+        ReadTokens(request.lower, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
     }
 }
 
@@ -374,34 +417,36 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     };
     // The first group's match looks up the request's keys and keeps the buckets found; a
     // request with very many of them looks them up again for each group.
-    if (!request.bucketsRead) {
-        ForEachBucket(request, [&](const Bucket& bucket) {
-            if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
-                request.buckets + request.bucketCount) {
+    if (keyKinds_[group] != 0) {
+        if (!request.bucketsRead) {
+            ForEachBucket(request, [&](const Bucket& bucket) {
+                if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
+                    request.buckets + request.bucketCount) {
+                    return true;
+                }
+                if (request.bucketCount == kMaxBuckets) {
+                    request.bucketsOverflow = true;
+                    return false;
+                }
+                request.buckets[request.bucketCount++] = &bucket;
                 return true;
-            }
-            if (request.bucketCount == kMaxBuckets) {
-                request.bucketsOverflow = true;
-                return false;
-            }
-            request.buckets[request.bucketCount++] = &bucket;
-            return true;
-        });
-        request.bucketsRead = true;
-    }
-    if (request.bucketsOverflow) {
-        bool stopped = false;
-        ForEachBucket(request, [&](const Bucket& bucket) {
-            stopped = visitBucket(bucket);
-            return !stopped;
-        });
-        if (stopped) {
-            return true;
+            });
+            request.bucketsRead = true;
         }
-    } else {
-        for (std::size_t i = 0; i < request.bucketCount; ++i) {
-            if (visitBucket(*request.buckets[i])) {
+        if (request.bucketsOverflow) {
+            bool stopped = false;
+            ForEachBucket(request, [&](const Bucket& bucket) {
+                stopped = visitBucket(bucket);
+                return !stopped;
+            });
+            if (stopped) {
                 return true;
+            }
+        } else {
+            for (std::size_t i = 0; i < request.bucketCount; ++i) {
+                if (visitBucket(*request.buckets[i])) {
+                    return true;
+                }
             }
         }
     }
@@ -452,9 +497,10 @@ bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
 }
 
 bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
-    // The cheapest tests first: type and method, then the pattern (for a regular expression, a
-    // text it needs), party, the domain lists, and the regular expression last.
-    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit)) {
+    // The cheapest tests first: type, method and pairs of bytes, then the pattern (for a regular
+    // expression, a text it needs), party, the domain lists, and the regular expression last.
+    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit) ||
+        !request.HasPairs(rule.pairs)) {
         return false;
     }
     if (rule.flags & kRegex) {

@@ -7,10 +7,12 @@
 // may call it at once.
 //
 // The rules live in a few flat arrays: one byte arena for patterns and hosts, small fixed rule
-// records, and one hash index that files each rule under a single key: its host for a rule
-// anchored at a host ("||host^"), else its rarest token (a run of letters and digits the address
-// must hold whole), else the pages or request hosts it is limited to; the few left go to a short
-// list per request type. A request is cut into its tokens once and looks up only those keys.
+// records, and one hash index that files each rule under the key that files the fewest rules:
+// the host a "||host..." pattern starts with, a token (the start of a run of letters and digits
+// the address must hold), or the hosts of the pages or requests it is limited to; the few left
+// go to a short list per request type. A request looks its keys up once (its host and parents,
+// its address's tokens, its page's host and parents); each group of rules then reads only the
+// buckets found.
 
 #include <array>
 #include <cstddef>
@@ -37,7 +39,10 @@ public:
     // - kRedirect for a block that a "redirect=" or "redirect-rule=" rule answers with a
     //   resource, unless a redirect exception takes it away;
     // - kNone when no block rule matches.
-    // Any strings are taken: a malformed, empty or huge address simply gets a verdict.
+    // A page itself (kDocument) is blocked by rules that name pages ("$document", "$all") and,
+    // as uBlock Origin's strict blocking, by rules on a whole host without type options
+    // ("||host^"); it is never redirected. Any strings are taken: a malformed, empty or huge
+    // address simply gets a verdict.
     FilterVerdict Match(const FilterRequest& request) const noexcept;
 
     // How many rules are kept (a "redirect=" rule counts once).
@@ -63,12 +68,11 @@ private:
 
     // What a rule is filed under in the index.
     enum Key : std::uint8_t {
-        kHostKey,           // the request's host or a parent domain
+        kHostKey,           // the request's host or a parent domain ("||host^", "to=")
         kTokenKey,          // a token of the request's address
         kPageDomainKey,     // the page's host or a parent domain ("domain=")
         kPageEntityKey,     // the page's host under its public suffix ("domain=name.*")
-        kRequestDomainKey,  // the request's host ("to=")
-        kRequestEntityKey,
+        kRequestEntityKey,  // the request's host under its public suffix ("to=name.*")
         kKeyCount,
     };
 
@@ -79,20 +83,25 @@ private:
     static constexpr std::uint16_t kEndAnchor = 8;
     static constexpr std::uint16_t kMatchCase = 16;
 
-    // One rule: 32 bytes.
+    // One rule: 36 bytes.
     struct Rule {
-        std::uint32_t pattern = 0;  // offset in bytes_, lower-case unless kMatchCase
+        // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase; a regular
+        // expression's source as written.
+        std::uint32_t pattern = 0;
         std::uint32_t regex = 0;    // for kRegex: index in regexes_
         std::uint32_t domains = 0;  // index in lists_ of "domain=", 0 for none
         std::uint32_t to = 0;
         std::uint32_t denyallow = 0;
         std::uint16_t patternLength = 0;
-        std::uint16_t types = 0;  // bits 1 << RequestType
-        std::uint16_t methods = 0;
+        std::uint16_t types = 0;    // bits 1 << RequestType
+        std::uint16_t methods = 0;  // bits of MethodBit (network_rule.h) it holds for
         std::uint16_t flags = 0;
         std::int16_t priority = 0;  // of a redirect
         std::uint8_t resource = 0;  // of a redirect or a redirect exception
         std::uint8_t party = 0;     // network_rule.h's bits
+        // Pairs of bytes (url_pattern.h's PairOf) every address the rule matches holds, the
+        // rarest among the rules; 0 for none.
+        std::array<std::uint8_t, 4> pairs = {};
     };
 
     // One host of a domain list.
@@ -151,7 +160,7 @@ private:
     std::vector<Range> regexLiterals_;
     // Per group, a bit 1 << Key for each kind of key any of its rules is filed under.
     std::array<std::uint8_t, kGroupCount> keyKinds_ = {};
-    std::array<std::size_t, kGroupCount> groupSizes_ = {};
+    std::array<std::size_t, kGroupCount> groupSizes_ = {};  // rules per group
     // Rules filed under no key, per group and request type, in refs_.
     std::array<std::array<Range, kRequestTypeCount>, kGroupCount> unkeyed_ = {};
     PublicSuffixList suffixes_;

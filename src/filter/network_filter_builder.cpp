@@ -71,16 +71,25 @@ private:
     std::size_t size_ = 0;
 };
 
+// Room for `more` elements, growing at least twice as large as it was, as push_back would.
+template <typename Container>
+void MakeRoom(Container& container, std::size_t more) {
+    if (container.size() + more > container.capacity()) {
+        container.reserve(std::max(container.size() + more, 2 * container.capacity()));
+    }
+}
+
 bool IsCommonToken(std::string_view token) {
     return std::find(std::begin(kCommonTokens), std::end(kCommonTokens), token) !=
            std::end(kCommonTokens);
 }
 
-// The hash the index knows a token by: of its first kTokenPrefix bytes.
+// The hash the index knows a token by: of its first kTokenPrefix bytes, in the order they come
+// (the filter's request side hashes the same way).
 std::uint64_t TokenHash(std::string_view token) {
     std::uint64_t hash = kHostHashSeed;
     for (const char c : token.substr(0, kTokenPrefix)) {
-        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3;
+        hash = HostHashStep(hash, c);
     }
     return hash;
 }
@@ -417,6 +426,11 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
 void NetworkFilterBuilder::AddFilterList(std::string_view text, FilterListStats* stats) {
     FilterListStats unused;
     FilterListStats& counts = stats ? *stats : unused;
+    // Room for a rule a line, so that the arrays do not move again and again as they grow.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    MakeRoom(filter_.rules_, lines);
+    MakeRoom(pending_, lines);
+    MakeRoom(filter_.bytes_, text.size() / 2);
     ForEachActiveLine(text, counts, [&](std::string_view line) {
         const NetworkRuleLine read = ReadNetworkRule(line);
         const NetworkRule& rule = read.rule;
@@ -526,6 +540,55 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         }
     };
 
+    // Each rule's rarest pairs of bytes (PairOf) of the text every address it matches holds: its
+    // pattern's literal runs, or the text a regular expression needs.
+    const auto forEachPair = [&](const Rule& rule, auto take) {
+        std::string_view text = patternOf(rule);
+        if (rule.flags & NetworkFilter::kRegex) {
+            const NetworkFilter::Range literal = filter.regexLiterals_[rule.regex];
+            text = std::string_view(filter.bytes_).substr(literal.begin, literal.count);
+        }
+        const bool literalOnly = rule.flags & NetworkFilter::kRegex;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const char a = text[i - 1];
+            const char b = text[i];
+            if (literalOnly || (a != '*' && a != '^' && b != '*' && b != '^')) {
+                take(PairOf(AsciiLower(a), AsciiLower(b)));
+            }
+        }
+    };
+    std::array<std::uint32_t, 256> pairCounts = {};
+    for (const Pending& pending : pending_) {
+        if (!dead[pending.rule]) {
+            forEachPair(filter.rules_[pending.rule],
+                        [&](std::uint8_t pair) { ++pairCounts[pair]; });
+        }
+    }
+    for (const Pending& pending : pending_) {
+        Rule& rule = filter.rules_[pending.rule];
+        if (dead[pending.rule]) {
+            continue;
+        }
+        std::array<std::uint64_t, 4> seen = {1};  // pair 0 stands for any: never needed
+        forEachPair(rule, [&](std::uint8_t pair) {
+            std::uint64_t& word = seen[pair / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (pair % 64);
+            if (word & bit) {
+                return;
+            }
+            word |= bit;
+            // Keep the rarest: put the pair in place of a more common one.
+            for (std::uint8_t& kept : rule.pairs) {
+                if (kept == 0 || pairCounts[pair] < pairCounts[kept]) {
+                    std::swap(kept, pair);
+                    if (pair == 0) {
+                        break;
+                    }
+                }
+            }
+        });
+    }
+
     // A domain list can file its rule when the rule holds only on the hosts it names, none of
     // them a top-level domain (which holds too many sites): under each of them.
     const auto fileable = [&](std::uint32_t list) {
@@ -554,47 +617,51 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         }
     };
 
-    // How many rules each key could file, to file each rule under its rarest; by KeyOf.
-    KeyCounts counts(pending_.size());
-    const auto countOf = [&](NetworkFilter::Key key, std::uint64_t hash) -> std::uint32_t& {
-        return counts[NetworkFilter::KeyOf(key, hash)];
-    };
-    const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
-        ++countOf(key, hash);
+    // How many rules of a group each key could file, to file each rule under its rarest: a
+    // lookup reads only its own group's rules of a bucket.
+    KeyCounts counts(pending_.size() / 2);
+    const auto countOf = [&](Group group, NetworkFilter::Key key,
+                             std::uint64_t hash) -> std::uint32_t& {
+        return counts[NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1)];
     };
     for (const Pending& pending : pending_) {
         const Rule& rule = filter.rules_[pending.rule];
         if (dead[pending.rule]) {
             continue;
         }
+        const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
+            ++countOf(pending.group, key, hash);
+        };
+        // A rule on a whole host is filed under it whatever the counts: it is not counted, the
+        // rules with a path on a host weigh their host by each other.
         const std::string_view host = leadingHost(rule);
-        if (!host.empty()) {
-            ++countOf(NetworkFilter::kHostKey, HostHash(host));
-        }
         if (onlyHost(rule, host)) {
             continue;
         }
+        if (!host.empty()) {
+            ++countOf(pending.group, NetworkFilter::kHostKey, HostHash(host));
+        }
         forEachToken(rule, [&](std::string_view token) {
-            ++countOf(NetworkFilter::kTokenKey, TokenHash(token));
+            ++countOf(pending.group, NetworkFilter::kTokenKey, TokenHash(token));
         });
         if (fileable(rule.domains)) {
             forEachIncluded(rule.domains, NetworkFilter::kPageDomainKey,
                             NetworkFilter::kPageEntityKey, countDomains);
         }
         if (fileable(rule.to)) {
-            forEachIncluded(rule.to, NetworkFilter::kRequestDomainKey,
-                            NetworkFilter::kRequestEntityKey, countDomains);
+            forEachIncluded(rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey,
+                            countDomains);
         }
     }
     // What filing under a domain list costs a request: the most rules one of its hosts files.
-    const auto domainCost = [&](std::uint32_t list, NetworkFilter::Key hostKey,
+    const auto domainCost = [&](Group group, std::uint32_t list, NetworkFilter::Key hostKey,
                                 NetworkFilter::Key entityKey) {
         if (!fileable(list)) {
             return UINT64_MAX;
         }
         std::uint64_t cost = 0;
         forEachIncluded(list, hostKey, entityKey, [&](NetworkFilter::Key key, std::uint64_t hash) {
-            cost = std::max<std::uint64_t>(cost, countOf(key, hash));
+            cost = std::max<std::uint64_t>(cost, countOf(group, key, hash));
         });
         return cost;
     };
@@ -626,13 +693,16 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         std::uint64_t bestScore = UINT64_MAX;
         NetworkFilter::Key bestKey = NetworkFilter::kTokenKey;
         const std::string_view host = leadingHost(rule);
-        if (onlyHost(rule, host)) {
+        // An exception for pages is looked up for a page's address apart from the request's own
+        // keys; under its host, that costs the page's host alone.
+        if (onlyHost(rule, host) ||
+            (pending.group == NetworkFilter::kPageExceptions && !host.empty())) {
             file(pending.group, NetworkFilter::kHostKey, HostHash(host), pending.rule);
             continue;
         }
         if (!host.empty()) {
             best = HostHash(host);
-            bestScore = std::uint64_t{countOf(NetworkFilter::kHostKey, best)} << 8;
+            bestScore = std::uint64_t{countOf(pending.group, NetworkFilter::kHostKey, best)} << 8;
             bestKey = NetworkFilter::kHostKey;
             if (host.find('.') == npos) {
                 bestScore += kPoor;  // a top-level domain: most requests have one
@@ -641,8 +711,9 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         forEachToken(rule, [&](std::string_view token) {
             const std::uint64_t hash = TokenHash(token);
             // Rarer first; among as rare, longer.
-            std::uint64_t score = (std::uint64_t{countOf(NetworkFilter::kTokenKey, hash)} << 8) +
-                                  255 - std::min<std::size_t>(token.size(), 255);
+            std::uint64_t score =
+                (std::uint64_t{countOf(pending.group, NetworkFilter::kTokenKey, hash)} << 8) + 255 -
+                std::min<std::size_t>(token.size(), 255);
             if (token.size() < 2 || IsCommonToken(token)) {
                 score += kPoor;
             }
@@ -653,9 +724,10 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             }
         });
         const std::uint64_t pageCost =
-            domainCost(rule.domains, NetworkFilter::kPageDomainKey, NetworkFilter::kPageEntityKey);
-        const std::uint64_t requestCost =
-            domainCost(rule.to, NetworkFilter::kRequestDomainKey, NetworkFilter::kRequestEntityKey);
+            domainCost(pending.group, rule.domains, NetworkFilter::kPageDomainKey,
+                       NetworkFilter::kPageEntityKey);
+        const std::uint64_t requestCost = domainCost(
+            pending.group, rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
         const std::uint64_t domainsCost = std::min(pageCost, requestCost);
         if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
             file(pending.group, bestKey, best, pending.rule);
@@ -664,7 +736,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         if (domainsCost != UINT64_MAX) {
             const bool page = pageCost <= requestCost;
             forEachIncluded(page ? rule.domains : rule.to,
-                            page ? NetworkFilter::kPageDomainKey : NetworkFilter::kRequestDomainKey,
+                            page ? NetworkFilter::kPageDomainKey : NetworkFilter::kHostKey,
                             page ? NetworkFilter::kPageEntityKey : NetworkFilter::kRequestEntityKey,
                             [&](NetworkFilter::Key key, std::uint64_t hash) {
                                 file(pending.group, key, hash, pending.rule);

@@ -427,13 +427,21 @@ bool IsDomainEntry(std::string_view name) noexcept {
 }
 
 RuleOptions SplitRuleOptions(std::string_view rule) noexcept {
-    if (rule.size() >= 2 && rule.starts_with('/') && rule.ends_with('/')) {
-        return {rule, {}, false};
-    }
+    // A rule between slashes is a regular expression, whose "$" ends a line, unless a known
+    // option follows one ("/ads/$script,replace=/a/b/").
+    const bool slashes = rule.size() >= 2 && rule.starts_with('/') && rule.ends_with('/');
     for (std::size_t dollar = rule.rfind('$'); dollar != npos;
          dollar = dollar == 0 ? npos : rule.rfind('$', dollar - 1)) {
         const std::string_view options = rule.substr(dollar + 1);
-        if (options.empty() || IsOptionStart(options.front())) {
+        if (slashes) {
+            std::string_view first = options.substr(0, options.find_first_of(",="));
+            if (first.starts_with('~')) {
+                first.remove_prefix(1);
+            }
+            if (FindOption(first)) {
+                return {rule.substr(0, dollar), options, true};
+            }
+        } else if (options.empty() || IsOptionStart(options.front())) {
             return {rule.substr(0, dollar), options, true};
         }
     }
@@ -493,8 +501,9 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
         ReadAnchors(pattern, rule);
     }
     // As uBlock Origin does, a rule on a whole host without type options holds for the host's
-    // pages too ("strict blocking").
-    if (!options.typed && rule.hostAnchor && IsWholeHost(rule.pattern)) {
+    // pages too ("strict blocking"); a redirect does not, a page is never answered with one.
+    if (!options.typed && rule.redirect == NetworkRule::Redirect::kNone && rule.hostAnchor &&
+        IsWholeHost(rule.pattern)) {
         rule.types = kAllTypes;
         rule.pagesToo = true;
     }

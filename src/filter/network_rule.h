@@ -89,8 +89,8 @@ struct NetworkRuleLine {
 NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept;
 
 // A rule (without "@@") split at the "$" its options start after: the last "$" followed by an
-// option's first character, or by nothing; a rule that starts and ends with "/" (a regular
-// expression) has no options.
+// option's first character, or by nothing. In a rule that starts and ends with "/" (a regular
+// expression, unless an option's value ends it) only a "$" followed by a known option's name.
 struct RuleOptions {
     std::string_view pattern;
     std::string_view options;

@@ -55,8 +55,8 @@ std::size_t PublicSuffixList::SuffixLength(std::string_view host) const noexcept
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
-    if (host.empty() || host.size() > kMaxHostLength || host.front() == '.' || host.back() == '.' ||
-        host.find("..") != std::string_view::npos || IsAddressLiteral(host)) {
+    if (host.empty() || host.size() > kMaxHostLength || host.back() == '.' ||
+        IsAddressLiteral(host)) {
         return 0;
     }
     // Suffixes from the last label on: the longest that a rule makes public wins, an exception
@@ -69,6 +69,9 @@ std::size_t PublicSuffixList::SuffixLength(std::string_view host) const noexcept
         hash = HostHashStep(hash, host[at]);
         if (at != 0 && host[at - 1] != '.') {
             continue;
+        }
+        if (host[at] == '.') {
+            return 0;  // an empty label ("a..b", ".a"): no host name
         }
         const std::size_t suffixLength = host.size() - at;
         const std::uint8_t flags = suffixes_.Find(host.substr(at), hash);
@@ -88,10 +91,14 @@ std::size_t PublicSuffixList::SuffixLength(std::string_view host) const noexcept
 }
 
 std::string_view PublicSuffixList::RegistrableDomain(std::string_view host) const noexcept {
+    return RegistrableDomain(host, SuffixLength(host));
+}
+
+std::string_view PublicSuffixList::RegistrableDomain(std::string_view host,
+                                                     std::size_t suffix) noexcept {
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
-    const std::size_t suffix = SuffixLength(host);
     if (suffix == 0 || suffix >= host.size()) {
         return host;
     }

@@ -26,13 +26,17 @@ public:
 
     // The length of the host's public suffix, letter case ignored, one trailing dot allowed (not
     // counted); the whole host's length when it is itself a public suffix. 0 for an empty host,
-    // an address (IPv4, bracketed IPv6) or one with an empty label.
+    // an address (IPv4, bracketed IPv6), or an empty label within the suffix or next to it.
     std::size_t SuffixLength(std::string_view host) const noexcept;
 
     // The host's registrable domain, a view into it: its public suffix and the label before it.
     // The host itself (without a trailing dot) when it is an address or a public suffix, or when
     // it has no suffix at all.
     std::string_view RegistrableDomain(std::string_view host) const noexcept;
+
+    // The same from the host and the SuffixLength already found for it.
+    static std::string_view RegistrableDomain(std::string_view host,
+                                              std::size_t suffixLength) noexcept;
 
     std::size_t size() const noexcept { return rules_; }
     std::size_t MemoryBytes() const noexcept { return suffixes_.MemoryBytes(); }

@@ -5,6 +5,7 @@
 // anchors "|" (the address's start or end) and "||" (the host's start or a dot inside the host).
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace lumaru {
@@ -19,6 +20,14 @@ constexpr bool IsSeparator(char c) noexcept {
 // digits.
 constexpr bool IsTokenChar(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Two bytes side by side, lower-case, as one of 256 numbers: a rule that needs a pair the
+// address has not got is passed over before its pattern is tried. 0 stands also for "any".
+constexpr std::uint8_t PairOf(char first, char second) noexcept {
+    const unsigned both =
+        (static_cast<unsigned char>(first) << 8) | static_cast<unsigned char>(second);
+    return static_cast<std::uint8_t>((both * 0x9E3779B1u) >> 24);
 }
 
 // The index knows a token by its first bytes only, so that a pattern's token that may go on in

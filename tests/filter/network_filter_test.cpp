@@ -108,6 +108,20 @@ TEST(NetworkFilterSyntax, Patterns) {
          Action::kNone},
         {R"(/^https:\/\/[a-z]+\.example\/$/$doc)", "https://abc.example/", "", Type::kDocument,
          Action::kBlock},
+        // Whatever a rule is filed under, every address it matches finds it: an alternative, a
+        // quantifier, a token that goes on in the address.
+        {R"(/\/foo\/|\/bar\//)", "https://x.example/bar/", kPage, Type::kImage, Action::kBlock},
+        {R"(/\/ads?\/img\//)", "https://x.example/ad/img/", kPage, Type::kImage, Action::kBlock},
+        {R"(/\/(?:foo|bar)\/track\//)", "https://x.example/bar/track/", kPage, Type::kImage,
+         Action::kBlock},
+        {R"(/\/adsbygoogle\d/)", "https://x.example/adsbygoogle7", kPage, Type::kScript,
+         Action::kBlock},
+        {"/adsbygoogle*.js", "https://x.example/adsbygooglexyz.js", kPage, Type::kScript,
+         Action::kBlock},
+        {"||cdn.example/ad*", "https://img.cdn.example/adverts/1", kPage, Type::kImage,
+         Action::kBlock},
+        {"-banner-ad-", "https://x.example/top-banner-ad-1.png", kPage, Type::kImage,
+         Action::kBlock},
         // Letter case counts only with match-case.
         {"/BANNER/", "https://x.example/banner/", kPage, Type::kImage, Action::kBlock},
         {"/BANNER/$match-case", "https://x.example/banner/", kPage, Type::kImage, Action::kNone},
@@ -357,9 +371,12 @@ TEST(NetworkFilterSyntax, Redirects) {
         {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kMedia, Action::kRedirect,
          "noop-1s.mp4"},
         {"||ads.example^$mp4", "https://ads.example/v", kPage, Type::kScript, Action::kNone},
-        // A page is blocked, never answered with a stand-in.
+        // A page is blocked, never answered with a stand-in; a redirect on a whole host leaves
+        // its pages alone.
         {"||ads.example^$doc,redirect=noopframe", "https://ads.example/", "", Type::kDocument,
          Action::kBlock},
+        {"||ads.example^$redirect=noopframe", "https://ads.example/", "", Type::kDocument,
+         Action::kNone},
         // A rule naming an unknown resource is not kept.
         {"||ads.example^$redirect=no-such-file.js", "https://ads.example/x", kPage, Type::kScript,
          Action::kNone},

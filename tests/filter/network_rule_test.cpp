@@ -81,6 +81,9 @@ TEST(NetworkRuleReading, OptionsStartAtTheLastDollarBeforeAnOption) {
     const Case cases[] = {
         {"a$b", "a", "b", true},
         {"/a$/", "/a$/", "", false},  // a regular expression
+        {"/a$b/", "/a$b/", "", false},
+        {"/x/$script,replace=/a/b/", "/x/", "script,replace=/a/b/", true},
+        {"/x$/$~script,header=a:/b$/", "/x$/", "~script,header=a:/b$/", true},
         {"/a$/$script", "/a$/", "script", true},
         {"a$/x/", "a$/x/", "", false},
         {"x$removeparam=/^a$/", "x", "removeparam=/^a$/", true},

@@ -60,8 +60,9 @@ TEST(PublicSuffixList, RegistrableDomainsByEveryKindOfRule) {
         // Addresses and malformed hosts are their own.
         {"192.168.0.1", "192.168.0.1"},
         {"[::1]", "[::1]"},
-        {"a..example.com", "a..example.com"},
-        {".example.com", ".example.com"},
+        {"a..example.com", "example.com"},  // the empty label lies beyond the domain
+        {"example..com", "example..com"},
+        {".com", ".com"},
         {"", ""},
     };
     for (const auto& [host, domain] : cases) {
