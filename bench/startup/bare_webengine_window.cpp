@@ -6,9 +6,10 @@
 //   bare_webengine_window --lazy   the view is shown before it has a page; the engine starts
 //                                  after the show
 //   bare_webengine_window --play URL
-//                                  as the first form; a second after the show the view is sent
-//                                  to URL (a demo route page), and the time from then to the
-//                                  page's first video frame is reported
+//                                  as the first form; 1.3 s after the show (Lumaru's second and
+//                                  the pointer's rest on "播放") the view is sent to URL (a demo
+//                                  route page), and the time from then to the page's first video
+//                                  frame is reported
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
@@ -33,11 +34,13 @@ int main(int argc, char* argv[]) {
     view.show();
     if (argc > 2 && std::strcmp(argv[1], "--play") == 0) {
         const QUrl target(QString::fromLocal8Bit(argv[2]));
-        QTimer::singleShot(1000, &view, [&view, target] {
+        QTimer::singleShot(1000 + lumaru::bench::kPointerRestMs, &view, [&view, target] {
             view.page()->scripts().insert(lumaru::bench::FirstFrameScript());
             const double clicked = lumaru::bench::MonotonicMsPrecise();
+            lumaru::bench::ReportClick(clicked, lumaru::bench::kReportDescriptor);
             lumaru::bench::ReportFirstFrame(view.page(), clicked, lumaru::bench::kReportDescriptor);
             view.setUrl(target);
+            lumaru::bench::ReportStep("press-handled", clicked, lumaru::bench::kReportDescriptor);
         });
     }
     return application.exec();

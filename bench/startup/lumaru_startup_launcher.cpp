@@ -3,12 +3,15 @@
 // the up-to-date message at once. It reports when the main window is first shown. The second
 // argument, when given, is the folder the browser profile and the kept files live in (the
 // benchmark's own, so that no run touches the user's). Options after them:
-//   --play            presses "播放" a second after the main window shows (route 0, the demo video
-//                     page's address, as the window starts) and reports the time from the press
-//                     to the route page's first video frame;
+//   --play            rests the pointer on "播放" a second after the main window shows and presses
+//                     it 300 ms later, as a user does (route 0, the demo video page's address, as
+//                     the window starts), and reports the time from the press to the route page's
+//                     first video frame, with the steps in between;
 //   --no-route-check  starts without the route check, to measure what the check costs;
-//   --no-blocking     starts without the request blocker and its lists, likewise.
+//   --no-blocking     starts without the request blocker and its lists, likewise;
+//   --no-warming      plays without warming the route while the pointer rests on "播放".
 #include <QApplication>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -25,6 +28,7 @@
 #include "demo/demo_world.h"
 #include "first_frame.h"
 #include "playback/route_health.h"
+#include "playback/route_warmer.h"
 #include "shown_reporter.h"
 #include "toolkit/browser.h"
 #include "toolkit/browser_profile.h"
@@ -72,6 +76,9 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[i], "--no-blocking") == 0) {
             lumaru::RequestBlocker::SetStartsWithProgram(false);
         }
+        if (std::strcmp(argv[i], "--no-warming") == 0) {
+            lumaru::SetRouteWarmingEnabled(false);
+        }
     }
     if (play) {
         // Waits for the shown main window, then presses "播放" a second later.
@@ -85,11 +92,19 @@ int main(int argc, char* argv[]) {
                 poll->stop();
                 QTimer::singleShot(1000, main, [main] {
                     lumaru::BrowserProfile()->scripts()->insert(lumaru::bench::FirstFrameScript());
-                    const double clicked = lumaru::bench::MonotonicMsPrecise();
-                    // The click makes the browser's page; the title it watches comes later.
-                    lumaru::Control<QPushButton>(main, "按钮2")->click();
-                    lumaru::bench::ReportFirstFrame(main->MainBrowser()->BrowserPage(), clicked,
-                                                    lumaru::bench::kReportDescriptor);
+                    auto* play = lumaru::Control<QPushButton>(main, "按钮2");
+                    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                    QApplication::sendEvent(play, &enter);
+                    QTimer::singleShot(lumaru::bench::kPointerRestMs, main, [main, play] {
+                        const double clicked = lumaru::bench::MonotonicMsPrecise();
+                        lumaru::bench::ReportClick(clicked, lumaru::bench::kReportDescriptor);
+                        play->click();
+                        lumaru::bench::ReportStep("press-handled", clicked,
+                                                  lumaru::bench::kReportDescriptor);
+                        // Made at the press, or ahead of it; its load starts later either way.
+                        lumaru::bench::ReportFirstFrame(main->MainBrowser()->BrowserPage(), clicked,
+                                                        lumaru::bench::kReportDescriptor);
+                    });
                 });
                 return;
             }

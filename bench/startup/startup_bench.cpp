@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -90,10 +92,10 @@ void EndTree(pid_t root) {
 
 // Starts the program with its report pipe on descriptor 3 and its output silenced, waits for
 // its window to be shown, lets it settle, and measures. false when no show was reported. With
-// `playedMs` the program is one that plays (--play): instead of memory, the time it reports from
-// its click to the first video frame is read.
+// `played` the program is one that plays (--play): instead of memory, what it reports up to the
+// first video frame is read (its click, the steps after it, the frame).
 bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Sample& sample,
-             double* playedMs = nullptr) {
+             std::string* played = nullptr) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return false;
@@ -135,9 +137,9 @@ bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Samp
     pollfd entry{pipeEnds[0], POLLIN, 0};
     const long long deadline = started + kShownTimeoutMs * 1'000'000LL;
     const auto complete = [&] {
-        return playedMs ? report.find("played ") != std::string::npos &&
-                              report.find('\n', report.find("played ")) != std::string::npos
-                        : report.find('\n') != std::string::npos;
+        return played ? report.find("played ") != std::string::npos &&
+                            report.find('\n', report.find("played ")) != std::string::npos
+                      : report.find('\n') != std::string::npos;
     };
     while (!complete()) {
         const long long leftMs = (deadline - MonotonicNs()) / 1'000'000;
@@ -153,15 +155,14 @@ bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Samp
     }
     close(pipeEnds[0]);
     const bool shown = report.rfind("shown ", 0) == 0;
-    if (playedMs) {
-        const std::size_t at = report.find("played ");
+    if (played) {
         EndTree(pid);
-        if (at == std::string::npos) {
+        if (!complete()) {
             std::fprintf(stderr, "%s reported no video frame within %d s\n", argv[0],
                          kShownTimeoutMs / 1000);
             return false;
         }
-        *playedMs = std::atof(report.c_str() + at + 7);
+        *played = report;
         return true;
     }
     if (shown) {
@@ -182,6 +183,37 @@ bool RunOnce(const std::vector<std::string>& command, double settleSeconds, Samp
     }
     EndTree(pid);
     return shown;
+}
+
+// What a demo server was asked, and when on the monotonic clock; filled on its connections'
+// threads.
+class RequestLog {
+public:
+    void Record(const std::string& target) {
+        const double at = static_cast<double>(MonotonicNs()) / 1e6;
+        std::lock_guard lock(mutex_);
+        entries_.emplace_back(at, target);
+    }
+    // When the first request for a target starting with `prefix` came after `fromMs`; -1: none.
+    double FirstAfter(double fromMs, const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& [at, target] : entries_) {
+            if (at >= fromMs && target.rfind(prefix, 0) == 0) {
+                return at;
+            }
+        }
+        return -1;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<double, std::string>> entries_;
+};
+
+// The value after "<key> " in a program's report; -1 when it is not there.
+double ReportValue(const std::string& report, const std::string& key) {
+    const std::size_t at = report.find(key + " ");
+    return at == std::string::npos ? -1 : std::atof(report.c_str() + at + key.size() + 1);
 }
 
 struct Spread {
@@ -337,44 +369,103 @@ int main(int argc, char* argv[]) {
         median(programs[1], &Sample::shownMs) / median(programs[4], &Sample::shownMs),
         median(programs[1], &Sample::mainRssMiB) / median(programs[4], &Sample::mainRssMiB));
 
-    // Click to first frame: a second after the window shows, Lumaru presses "播放" (route 0 with
-    // the demo video page) and the bare window is sent to the same route page.
-    const std::string base = "http://127.0.0.1:" + std::to_string(server->Port());
-    const std::string routePage = base + "/route/0?url=" + base + "/v_19rrm66em8.html";
-    struct Player {
-        const char* label;
-        std::vector<std::string> command;
-        std::vector<double> played;
-    } players[] = {
-        {"bare window", {LUMARU_BARE_WINDOW, "--play", routePage}, {}},
-        {"lumaru",
-         {LUMARU_STARTUP_LAUNCHER, std::to_string(server->Port()), profileRoot, "--play"},
-         {}},
-    };
-    for (int run = 0; run < runs; ++run) {
+    // Click to first frame: a second after the window shows, Lumaru rests its pointer on "播放"
+    // and presses it 300 ms later (route 0 with the demo video page), and the bare window waits
+    // as long and is sent to the same route page. Twice: on this machine's loopback, and in a
+    // world whose every new connection costs a round trip of 100 ms. The route pages are on a
+    // site of their own ("localhost"), apart from the demo world's other pages, as real route
+    // pages are.
+    for (const int roundTripMs : {0, 100}) {
+        RequestLog log;
+        lumaru::demo::DemoOptions options;
+        options.connectionDelay = std::chrono::milliseconds(roundTripMs);
+        options.routeHost = "localhost";
+        options.onRequest = [&log](const lumaru::demo::HttpRequest& request) {
+            log.Record(request.target);
+        };
+        const auto world = lumaru::demo::StartDemoServer(0, &error, options);
+        if (!world) {
+            std::fprintf(stderr, "demo server: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string port = std::to_string(world->Port());
+        const std::string routePage = "http://localhost:" + port +
+                                      "/route/0?url=http://127.0.0.1:" + port +
+                                      "/v_19rrm66em8.html";
+        // The steps from the click to the first frame, as the program and the server saw them.
+        const char* steps[] = {"press-handled", "load-started",  "route page asked",
+                               "clip asked",    "load-finished", "first frame"};
+        struct Player {
+            const char* label;
+            std::vector<std::string> command;
+            std::map<std::string, std::vector<double>> steps;
+        } players[] = {
+            {"bare window", {LUMARU_BARE_WINDOW, "--play", routePage}, {}},
+            {"lumaru", {LUMARU_STARTUP_LAUNCHER, port, profileRoot, "--play"}, {}},
+            {"lumaru, no warming",
+             {LUMARU_STARTUP_LAUNCHER, port, profileRoot, "--play", "--no-warming"},
+             {}},
+        };
         for (Player& player : players) {
             Sample ignored;
-            double played = 0;
-            if (RunOnce(player.command, 0, ignored, &played)) {
-                player.played.push_back(played);
+            std::string warmUp;
+            RunOnce(player.command, 0, ignored, &warmUp);
+        }
+        for (int run = 0; run < runs; ++run) {
+            for (Player& player : players) {
+                Sample ignored;
+                std::string report;
+                if (!RunOnce(player.command, 0, ignored, &report)) {
+                    continue;
+                }
+                const double clicked = ReportValue(report, "clicked");
+                const auto asked = [&](const std::string& prefix) {
+                    const double at = log.FirstAfter(clicked, prefix);
+                    return at < 0 ? -1 : at - clicked;
+                };
+                const double values[] = {ReportValue(report, "trace press-handled"),
+                                         ReportValue(report, "trace load-started"),
+                                         asked("/route/0?"),
+                                         asked("/media/"),
+                                         ReportValue(report, "trace load-finished"),
+                                         ReportValue(report, "played")};
+                for (std::size_t i = 0; i < std::size(steps); ++i) {
+                    if (values[i] >= 0) {
+                        player.steps[steps[i]].push_back(values[i]);
+                    }
+                }
             }
         }
-    }
-    std::printf(
-        "\nClick to first video frame of the demo clip (ms), %d runs each: median [min .. max]\n",
-        runs);
-    for (const Player& player : players) {
-        if (player.played.empty()) {
-            std::printf("%-22s  no frame\n", player.label);
-            continue;
+        std::printf(
+            "\nClick to first video frame of the demo clip, new connections %d ms late, %d "
+            "runs each:\nms after the click, median [min .. max]\n",
+            roundTripMs, runs);
+        std::printf("%-18s", "");
+        for (const Player& player : players) {
+            std::printf("  %-24s", player.label);
         }
-        const Spread spread = SpreadOf(player.played);
-        std::printf("%-22s  %7.1f [%6.1f ..%7.1f]\n", player.label, spread.median, spread.min,
-                    spread.max);
-    }
-    if (!players[0].played.empty() && !players[1].played.empty()) {
-        std::printf("lumaru / bare window (medians): first frame %.2fx\n",
-                    SpreadOf(players[1].played).median / SpreadOf(players[0].played).median);
+        std::printf("\n");
+        for (const char* step : steps) {
+            std::printf("%-18s", step);
+            for (const Player& player : players) {
+                const auto found = player.steps.find(step);
+                if (found == player.steps.end()) {
+                    std::printf("  %-24s", "-");
+                    continue;
+                }
+                const Spread spread = SpreadOf(found->second);
+                std::printf("  %7.1f [%6.1f ..%7.1f]", spread.median, spread.min, spread.max);
+            }
+            std::printf("\n");
+        }
+        const auto& bare = players[0].steps["first frame"];
+        for (std::size_t i = 1; i < std::size(players); ++i) {
+            const auto& other = players[i].steps["first frame"];
+            if (!bare.empty() && !other.empty()) {
+                std::printf("%s / bare window (medians): first frame %.2fx\n", players[i].label,
+                            SpreadOf(other).median / SpreadOf(bare).median);
+            }
+        }
     }
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "playback/route_overrides.h"
 #include "playback/route_selector.h"
 #include "playback/route_test_window.h"
+#include "playback/route_warmer.h"
 #include "search/search_address.h"
 #include "search/search_window.h"
 #include "skin/skin_selector.h"
@@ -100,6 +101,8 @@ void MainWindow::ConnectHandlers() {
     connect(Control<QLineEdit>(this, "编辑框2"), &QLineEdit::returnPressed,
             Control<QPushButton>(this, "按钮7"), &QPushButton::click);
     new AddressHistory(Control<QLineEdit>(this, "编辑框1"));
+    // The selected route's connection and a renderer get ready while the user is about to play.
+    WarmRoutesAhead(*this);
     // A web address dropped on the window or its browsers fills the box and plays; the edit boxes
     // keep taking dropped text.
     const auto play = [this](const QString& address) { PlayAddress(address); };

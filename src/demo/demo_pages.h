@@ -55,9 +55,13 @@ enum class DemoConfigPage { kServed, kMissing, kEmptyArticle };
 struct DemoOptions {
     std::chrono::milliseconds cataloguePageDelay{150};
     DemoConfigPage configPage = DemoConfigPage::kServed;
-    // Each request's method and target, one a line on standard output, as it arrives: what the
-    // demo world was asked, for a test that watches the program from outside.
-    bool logRequests = false;
+    // Told of each request as it arrives, on the connection's thread: what the demo world was
+    // asked, for a test or benchmark that watches the program from outside.
+    std::function<void(const HttpRequest&)> onRequest;
+    // The host the configuration page's route prefixes name, when not the server's own address:
+    // "localhost" puts the route pages on a site of their own, as real route pages are on another
+    // site than the maker's pages (the same server answers both).
+    std::string routeHost;
     // How much later each new connection is answered, as a network's round trip would make it;
     // requests on a kept connection pay nothing.
     std::chrono::milliseconds connectionDelay{0};

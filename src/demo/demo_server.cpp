@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -339,12 +338,9 @@ std::unique_ptr<HttpServer> StartDemoServer(std::uint16_t port, std::string* err
         port,
         [options](std::uint16_t bound) {
             auto pages = std::make_shared<const PageTable>(DemoPages(DemoBase(bound), options));
-            return [pages, log = options.logRequests](const HttpRequest& request) {
-                if (log) {
-                    // One write a line, so that lines of concurrent requests never interleave.
-                    const std::string line = request.method + ' ' + request.target + '\n';
-                    std::fwrite(line.data(), 1, line.size(), stdout);
-                    std::fflush(stdout);
+            return [pages, observe = options.onRequest](const HttpRequest& request) {
+                if (observe) {
+                    observe(request);
                 }
                 return pages->Serve(request);
             };

@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
             continue;
         }
         if (argument == "--log-requests") {
-            options.logRequests = true;
+            options.onRequest = [](const lumaru::demo::HttpRequest& request) {
+                // One write a line, so that lines of concurrent requests never interleave.
+                const std::string line = request.method + ' ' + request.target + '\n';
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+            };
             continue;
         }
         int milliseconds = -1;
