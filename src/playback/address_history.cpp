@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QRect>
 #include <QStringListModel>
+#include <QTimer>
 #include <algorithm>
 
 #include "playback/recent_addresses.h"
@@ -16,6 +17,8 @@ namespace lumaru {
 namespace {
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
+// How long after a change the file is written: past the first moments of the page played.
+constexpr std::chrono::milliseconds kWriteDelay{1500};
 constexpr int kListWidth = 440;
 
 std::vector<std::string> ToStrings(const QStringList& addresses) {
@@ -40,7 +43,11 @@ AddressHistory::AddressHistory(QLineEdit* box)
     : QObject(box),
       box_(box),
       model_(new QStringListModel(this)),
-      completer_(new QCompleter(this)) {
+      completer_(new QCompleter(this)),
+      write_(new QTimer(this)) {
+    write_->setSingleShot(true);
+    write_->setInterval(kWriteDelay);
+    connect(write_, &QTimer::timeout, this, &AddressHistory::Write);
     const QByteArray bytes = ReadWholeFile(FilePath(), kMaxFileBytes);
     if (const auto kept = ParseRecentAddresses(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
@@ -65,6 +72,12 @@ AddressHistory::AddressHistory(QLineEdit* box)
         clear->setEnabled(!addresses_.isEmpty());
         menu->popup(box_->mapToGlobal(at));
     });
+}
+
+AddressHistory::~AddressHistory() {
+    if (write_->isActive()) {
+        Write();
+    }
 }
 
 AddressHistory* AddressHistory::Of(const QLineEdit* box) {
@@ -110,6 +123,11 @@ bool AddressHistory::eventFilter(QObject* watched, QEvent* event) {
 
 void AddressHistory::Keep() {
     model_->setStringList(addresses_);
+    write_->start();
+}
+
+void AddressHistory::Write() {
+    write_->stop();
     WriteFileAtomically(FilePath(),
                         QByteArray::fromStdString(RecentAddressesBytes(ToStrings(addresses_))));
 }

@@ -6,19 +6,23 @@
 class QCompleter;
 class QLineEdit;
 class QStringListModel;
+class QTimer;
 
 namespace lumaru {
 
 // The address box's memory of the last addresses played (kRecentAddressLimit, newest first, each
 // once), kept in the user's data folder (written atomically; a damaged file counts as none). The
 // box offers them as completions while the user types, the whole list on the Down key, and
-// "清除记录" in its context menu.
+// "清除记录" in its context menu. The file is written a moment after a change, not at the press:
+// the press's navigation starts on the same thread, and a write to disk would hold it up. It is
+// written at once when the box goes.
 class AddressHistory final : public QObject {
     Q_OBJECT
 
 public:
     // Remembers for `box`, as its child; reads the kept list.
     explicit AddressHistory(QLineEdit* box);
+    ~AddressHistory() override;
 
     // The history of a box, when it keeps one.
     static AddressHistory* Of(const QLineEdit* box);
@@ -36,11 +40,13 @@ protected:
 
 private:
     void Keep();
+    void Write();
 
     QLineEdit* box_;
     QStringList addresses_;
     QStringListModel* model_;
     QCompleter* completer_;
+    QTimer* write_;
 };
 
 }  // namespace lumaru
