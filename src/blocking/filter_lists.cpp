@@ -5,8 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include <malloc.h>
-
+#include "common/freed_memory.h"
 #include "filter/host_filter_builder.h"
 #include "filter/network_filter_builder.h"
 #include "toolkit/user_folders.h"
@@ -82,9 +81,8 @@ LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPat
     requests.AddHostLines(View(ReadWholeFile(ownHostsPath, kMaxListBytes)));
     loaded.requests = std::make_shared<const NetworkFilter>(std::move(requests).Build());
     loaded.harmfulHosts = std::make_shared<const HostFilter>(std::move(harmful).Build());
-    // The list texts and the builders' working tables are gone: their pages go back to the
-    // system rather than staying in the allocator for a program that will not need them again.
-    malloc_trim(0);
+    // The list texts and the builders' working tables are gone.
+    ReturnFreedMemory();
     return loaded;
 }
 

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "common/endpoints.h"
+#include "common/freed_memory.h"
 #include "common/shared_state.h"
 
 namespace lumaru {
@@ -109,6 +110,8 @@ void RouteHealthBoard::Recheck() {
                           QMetaObject::invokeMethod(
                               this, [this, check, r] { Take(check, r); }, Qt::QueuedConnection);
                       });
+                      // The probes' transfers are over, with their buffers and threads.
+                      ReturnFreedMemory();
                   });
 }
 
