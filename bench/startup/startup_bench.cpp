@@ -11,8 +11,11 @@
 //     and proportional sets summed over the whole process tree (the browser engine's helper
 //     processes included; the proportional set counts pages shared between them once).
 // It prints median, minimum and maximum of each, and Lumaru's medians over the baseline's.
-// Then, with the same runs, the time from a click to the first video frame of the demo clip:
-// Lumaru pressing "播放" against the bare window sent to the same route page.
+// Then, with the same number of runs, the time from a click to the first video frame of the demo
+// clip: Lumaru pressing "播放" after its pointer rested on it for 300 ms, with and without warming
+// the route meanwhile, against the bare window sent to the same route page after the same pause;
+// on loopback and in a world whose every new connection is answered 100 ms late, with the steps
+// from the click to the frame as the programs and the demo server saw them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
