@@ -1,10 +1,10 @@
 #include "blocking/filter_lists.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "blocking/shipped_folder.h"
 #include "common/freed_memory.h"
 #include "filter/host_filter_builder.h"
 #include "filter/network_filter_builder.h"
@@ -35,15 +35,8 @@ std::string_view View(const QByteArray& bytes) {
 }  // namespace
 
 QString FilterListsFolder() {
-    if (!HandedInFolder().isEmpty()) {
-        return HandedInFolder();
-    }
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumaru/filters");
-    if (QFileInfo(installed).isDir()) {
-        return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(LUMARU_BUILD_FILTERS_DIR);
+    return ShippedFolder(HandedInFolder(), QStringLiteral("filters"),
+                         QStringLiteral(LUMARU_BUILD_FILTERS_DIR));
 }
 
 void SetFilterListsFolder(const QString& folder) {

@@ -1,11 +1,10 @@
 #include "blocking/stand_ins.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QWebEngineUrlRequestJob>
 
+#include "blocking/shipped_folder.h"
 #include "toolkit/browser_profile.h"
 #include "toolkit/user_folders.h"
 
@@ -64,15 +63,8 @@ QByteArray TypeOf(const QString& name) {
 }  // namespace
 
 QString StandInsFolder() {
-    if (!HandedInFolder().isEmpty()) {
-        return HandedInFolder();
-    }
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumaru/resources");
-    if (QFileInfo(installed).isDir()) {
-        return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(LUMARU_BUILD_RESOURCES_DIR);
+    return ShippedFolder(HandedInFolder(), QStringLiteral("resources"),
+                         QStringLiteral(LUMARU_BUILD_RESOURCES_DIR));
 }
 
 void SetStandInsFolder(const QString& folder) {
