@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 
@@ -170,6 +171,24 @@ TEST_F(OneProgramTest, TheCommandLinesAddressPlaysOnceTheRoutesAreRead) {
     });
     EXPECT_EQ(ProgramStart(), 0);
     EXPECT_EQ(played, QString::fromStdString(RoutePrefix(0) + options.playAddress));
+}
+
+// A later start whose request meets the program as it ends (here: stopped, then killed, while the
+// request waits for its answer) is not lost with it: it comes up as the program itself.
+TEST_F(OneProgramTest, ARequestMeetingTheProgramAsItEndsStartsTheProgramInstead) {
+    const std::unique_ptr<QProcess> ending = Start({});
+    ASSERT_TRUE(WaitUntil([&] { return Holder(true) == ending->processId(); }, 30s));
+    const auto pid = static_cast<pid_t>(ending->processId());
+    ::kill(pid, SIGSTOP);
+    const std::unique_ptr<QProcess> later = Start({});
+    QTest::qWait(1500);
+    EXPECT_EQ(later->state(), QProcess::Running);
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(ending->waitForFinished(10000));
+    EXPECT_TRUE(WaitUntil([&] { return Holder(true) == later->processId(); }, 30s));
+    EXPECT_EQ(later->state(), QProcess::Running);
+    later->kill();
+    later->waitForFinished();
 }
 
 // A program killed outright leaves nothing in the way: the next start is the program, and hands
