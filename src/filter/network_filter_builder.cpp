@@ -756,10 +756,12 @@ NetworkFilter NetworkFilterBuilder::Build() && {
     }
 
     // Rules are renumbered in the order their keys sort in, so that the rules a lookup tries lie
-    // side by side; the dead ones and their regular expressions go.
+    // side by side; the dead ones and their regular expressions go. The two halves of a rule
+    // kept in two groups share their regular expression.
     std::sort(keyed.begin(), keyed.end());
     constexpr std::uint32_t kUnnumbered = UINT32_MAX;
     std::vector<std::uint32_t> renumbered(filter.rules_.size(), kUnnumbered);
+    std::vector<std::uint32_t> regexNumbers(filter.regexes_.size(), kUnnumbered);
     std::vector<Rule> rules;
     std::vector<CompiledRegex> regexes;
     std::vector<NetworkFilter::Range> regexLiterals;
@@ -768,10 +770,13 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             renumbered[old] = static_cast<std::uint32_t>(rules.size());
             Rule rule = filter.rules_[old];
             if (rule.flags & NetworkFilter::kRegex) {
-                const std::uint32_t regex = rule.regex;
-                rule.regex = static_cast<std::uint32_t>(regexes.size());
-                regexes.push_back(std::move(filter.regexes_[regex]));
-                regexLiterals.push_back(filter.regexLiterals_[regex]);
+                std::uint32_t& regex = regexNumbers[rule.regex];
+                if (regex == kUnnumbered) {
+                    regex = static_cast<std::uint32_t>(regexes.size());
+                    regexes.push_back(std::move(filter.regexes_[rule.regex]));
+                    regexLiterals.push_back(filter.regexLiterals_[rule.regex]);
+                }
+                rule.regex = regex;
             }
             rules.push_back(rule);
         }

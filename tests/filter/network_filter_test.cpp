@@ -383,6 +383,25 @@ TEST(NetworkFilterSyntax, Redirects) {
     });
 }
 
+TEST(NetworkFilterSyntax, RegularExpressionsKeptInTwoGroups) {
+    // A "redirect=" rule blocks and redirects; an exception for pages and other types is matched
+    // against pages and requests: both halves hold the expression.
+    ExpectVerdicts({
+        {R"(/ads\d/$script,redirect=noopjs)", "https://x.example/ads1", kPage, Type::kScript,
+         Action::kRedirect, "noop.js"},
+        {"/ads\\d/$script,redirect=noopjs\n@@||x.example^$redirect-rule", "https://x.example/ads1",
+         kPage, Type::kScript, Action::kBlock},
+        {"/ads\\d/$script,redirect=noopjs", "https://x.example/ads", kPage, Type::kScript,
+         Action::kNone},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/ok1", kPage, Type::kImage,
+         Action::kAllow},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js",
+         "https://x.example/ok1", Type::kScript, Action::kAllow},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js", "https://x.example/ok",
+         Type::kScript, Action::kBlock},
+    });
+}
+
 TEST(NetworkFilterSyntax, RulesWithOptionsNotImplementedAreNotApplied) {
     for (const std::string_view rule : {"||ads.example^$csp=script-src 'none'",
                                         "||ads.example^$popup",
