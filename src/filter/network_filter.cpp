@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
 // Addresses up to this long are lower-cased on the stack; longer ones on the heap.
 constexpr std::size_t kStackUrl = 2048;
-// Buckets of the index a request's keys found, kept for its matches against each group.
-constexpr std::size_t kMaxBuckets = 64;
+// Keys of the index a request's keys found, kept for its matches against each group.
+constexpr std::size_t kMaxKeys = 64;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -277,11 +277,16 @@ struct NetworkFilter::Request {
     // The kinds of key to look up: those of every group, or of the one group a request is
     // matched against.
     std::uint8_t keyKinds = 0;
-    // The index's buckets the request's keys found, up to kMaxBuckets.
-    const Bucket* buckets[kMaxBuckets];
-    std::size_t bucketCount = 0;
-    bool bucketsRead = false;
-    bool bucketsOverflow = false;  // more found: they are looked up again for each group
+    // The index's keys the request's keys found, up to kMaxKeys.
+    const IndexKey* keys[kMaxKeys];
+    std::size_t keyCount = 0;
+    bool keysRead = false;
+    bool keysOverflow = false;  // more found: they are looked up again for each group
+
+    // The kinds (wholeHosts_'s flags) of the request's host and its parents in wholeHosts_.
+    std::uint8_t hostKinds[kMaxLabels];
+    std::size_t hostKindCount = 0;
+    bool hostKindsRead = false;
 
     bool partyRead = false;
     bool thirdParty = false;
@@ -327,35 +332,38 @@ std::uint64_t NetworkFilter::KeyOf(Key key, std::uint64_t hash) noexcept {
     return mixed == 0 ? 1 : mixed;
 }
 
-const NetworkFilter::Bucket* NetworkFilter::Find(std::uint64_t key) const noexcept {
-    if (buckets_.empty()) {
+std::size_t NetworkFilter::KeyBucketOf(std::uint64_t key, std::size_t buckets) noexcept {
+    return static_cast<std::size_t>(((key >> 32) * buckets) >> 32);
+}
+
+const NetworkFilter::IndexKey* NetworkFilter::Find(std::uint64_t key) const noexcept {
+    if (keys_.empty()) {
         return nullptr;
     }
     const std::size_t bit = (key >> 20) & (seen_.size() * 64 - 1);
     if (!(seen_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) {
         return nullptr;
     }
-    const std::size_t mask = buckets_.size() - 1;
-    for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-        const Bucket& bucket = buckets_[slot];
-        if (bucket.key == key) {
-            return &bucket;
-        }
-        if (bucket.key == 0) {
-            return nullptr;
+    const std::size_t bucket = KeyBucketOf(key, keyBuckets_.size() - 1);
+    const auto tag = static_cast<std::uint32_t>(key);
+    const IndexKey* end = keys_.data() + keyBuckets_[bucket + 1];
+    for (const IndexKey* at = keys_.data() + keyBuckets_[bucket]; at != end; ++at) {
+        if (at->tag == tag) {
+            return at;
         }
     }
+    return nullptr;
 }
 
-// Looks up every key of the request and calls take(bucket) for each found, until it returns
-// false: the request's host and its parents, the address's tokens, the page's host and its
-// parents and its name under its public suffix, and the same of the request's host.
+// Looks up every key of the request and calls take(key) for each found, until it returns false:
+// the request's host and its parents, the address's tokens, the page's host and its parents and
+// its name under its public suffix, and the same of the request's host.
 template <typename Take>
-void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
+void NetworkFilter::ForEachKey(Request& request, Take take) const noexcept {
     const auto has = [&](Key key) { return (request.keyKinds & (1u << key)) != 0; };
     const auto look = [&](Key key, std::uint64_t hash) {
-        const Bucket* bucket = Find(KeyOf(key, hash));
-        return !bucket || take(*bucket);
+        const IndexKey* found = Find(KeyOf(key, hash));
+        return !found || take(*found);
     };
     const auto labels = [&](Key key, const HostLabels& read) {
         for (std::size_t i = 0; i < read.count; ++i) {
@@ -389,8 +397,8 @@ void NetworkFilter::ForEachBucket(Request& request, Take take) const noexcept {
         }
     }
     if (has(kTokenKey)) {
-        // A token met twice is looked up twice: cheaper than remembering them; the buckets
-        // found are kept once.
+        // A token met twice is looked up twice: cheaper than remembering them; the keys found
+        // are kept once.
         ReadTokens(request.lower, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
     }
 }
@@ -400,12 +408,12 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     if (groupSizes_[group] == 0) {
         return false;
     }
-    // The bucket's rules of the group: its refs are in the order of the groups.
-    const auto visitBucket = [&](const Bucket& bucket) {
-        const std::uint32_t* ref = refs_.data() + bucket.begin;
-        const std::uint32_t* end = ref + bucket.count;
+    // The key's rules of the group: its refs are in the order of the groups.
+    const auto visitKey = [&](const IndexKey& key) {
+        const std::uint32_t* ref = refs_.data() + key.refs;
+        const std::uint32_t* end = refs_.data() + (&key)[1].refs;
         const std::uint32_t first = std::uint32_t{group} << kGroupShift;
-        if (bucket.count > 8) {
+        if (end - ref > 8) {
             ref = std::lower_bound(ref, end, first);
         }
         for (; ref != end && (*ref >> kGroupShift) <= group; ++ref) {
@@ -415,36 +423,36 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
         }
         return false;
     };
-    // The first group's match looks up the request's keys and keeps the buckets found; a
-    // request with very many of them looks them up again for each group.
+    // The first group's match looks up the request's keys and keeps those found; a request
+    // with very many of them looks them up again for each group.
     if (keyKinds_[group] != 0) {
-        if (!request.bucketsRead) {
-            ForEachBucket(request, [&](const Bucket& bucket) {
-                if (std::find(request.buckets, request.buckets + request.bucketCount, &bucket) !=
-                    request.buckets + request.bucketCount) {
+        if (!request.keysRead) {
+            ForEachKey(request, [&](const IndexKey& key) {
+                if (std::find(request.keys, request.keys + request.keyCount, &key) !=
+                    request.keys + request.keyCount) {
                     return true;
                 }
-                if (request.bucketCount == kMaxBuckets) {
-                    request.bucketsOverflow = true;
+                if (request.keyCount == kMaxKeys) {
+                    request.keysOverflow = true;
                     return false;
                 }
-                request.buckets[request.bucketCount++] = &bucket;
+                request.keys[request.keyCount++] = &key;
                 return true;
             });
-            request.bucketsRead = true;
+            request.keysRead = true;
         }
-        if (request.bucketsOverflow) {
+        if (request.keysOverflow) {
             bool stopped = false;
-            ForEachBucket(request, [&](const Bucket& bucket) {
-                stopped = visitBucket(bucket);
+            ForEachKey(request, [&](const IndexKey& key) {
+                stopped = visitKey(key);
                 return !stopped;
             });
             if (stopped) {
                 return true;
             }
         } else {
-            for (std::size_t i = 0; i < request.bucketCount; ++i) {
-                if (visitBucket(*request.buckets[i])) {
+            for (std::size_t i = 0; i < request.keyCount; ++i) {
+                if (visitKey(*request.keys[i])) {
                     return true;
                 }
             }
@@ -470,10 +478,11 @@ bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
     const DomainEntry* begin = entries_.data() + list.begin;
     const DomainEntry* end = begin + list.count;
     // The entry naming the text hashed to `hash` (a host, or an entity's name), if any.
-    const auto find = [&](std::uint64_t hash, std::string_view text,
+    const auto find = [&](std::uint64_t fullHash, std::string_view text,
                           bool entity) -> const DomainEntry* {
+        const auto hash = static_cast<std::uint32_t>(fullHash >> 32);
         const DomainEntry* at = std::lower_bound(
-            begin, end, hash, [](const DomainEntry& e, std::uint64_t h) { return e.hash < h; });
+            begin, end, hash, [](const DomainEntry& e, std::uint32_t h) { return e.hash < h; });
         for (; at != end && at->hash == hash; ++at) {
             if (at->entity == entity &&
                 SameIgnoringCase(text, std::string_view(bytes_).substr(at->offset, at->length))) {
@@ -496,15 +505,34 @@ bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
     return !list.includes;
 }
 
+bool NetworkFilter::PartyHolds(std::uint8_t party, Request& request) noexcept {
+    if (party & (kFirstParty | kThirdParty)) {
+        const bool third = request.ThirdParty();
+        if (!((party & kThirdParty) && third) && !((party & kFirstParty) && !third)) {
+            return false;
+        }
+    }
+    if (party & (kStrictFirstParty | kStrictThirdParty)) {
+        const bool same = request.SameHost();
+        if (!((party & kStrictFirstParty) && same) && !((party & kStrictThirdParty) && !same)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
-    // The cheapest tests first: type, method and pairs of bytes, then the pattern (for a regular
+    // The cheapest tests first: type, pairs of bytes and method, then the pattern (for a regular
     // expression, a text it needs), party, the domain lists, and the regular expression last.
-    if (!(rule.types & request.typeBit) || !(rule.methods & request.methodBit) ||
-        !request.HasPairs(rule.pairs)) {
+    if (!(rule.types & request.typeBit) || !request.HasPairs(rule.pairs)) {
+        return false;
+    }
+    const Conditions& conditions = conditions_[rule.conditions];
+    if (!(conditions.methods & request.methodBit)) {
         return false;
     }
     if (rule.flags & kRegex) {
-        const Range literal = regexLiterals_[rule.regex];
+        const Range literal = regexLiterals_[conditions.regex];
         if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
             std::string_view::npos) {
             return false;
@@ -518,33 +546,58 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
             return false;
         }
     }
-    if (rule.party & (kFirstParty | kThirdParty)) {
-        const bool third = request.ThirdParty();
-        if (!((rule.party & kThirdParty) && third) && !((rule.party & kFirstParty) && !third)) {
-            return false;
+    if (!PartyHolds(rule.party, request)) {
+        return false;
+    }
+    if (conditions.domains != 0 && !InDomainList(conditions.domains, request, true)) {
+        return false;
+    }
+    if (conditions.to != 0 && !InDomainList(conditions.to, request, false)) {
+        return false;
+    }
+    if (conditions.denyallow != 0 && InDomainList(conditions.denyallow, request, false)) {
+        return false;
+    }
+    return !(rule.flags & kRegex) || regexes_[conditions.regex].Matches(request.url);
+}
+
+bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noexcept {
+    if (!(hostGroups_ & (1u << group))) {
+        return false;
+    }
+    if (!request.hostKindsRead) {
+        request.hostKindsRead = true;
+        // A host the address still holds a trailing dot of ("ads.example..") is followed by no
+        // separator: no "||host^" matches it.
+        const std::string_view host = request.requestSide.Host();
+        if (!host.empty() && !host.ends_with('.')) {
+            const HostLabels& labels = request.requestSide.Labels();
+            const std::string_view tail = Tail(host);
+            for (std::size_t i = 0; i < labels.count; ++i) {
+                const std::uint8_t kind =
+                    wholeHosts_.Find(tail.substr(labels.starts[i]), labels.hashes[i]);
+                if (kind != 0) {
+                    request.hostKinds[request.hostKindCount++] = kind;
+                }
+            }
         }
     }
-    if (rule.party & (kStrictFirstParty | kStrictThirdParty)) {
-        const bool same = request.SameHost();
-        if (!((rule.party & kStrictFirstParty) && same) &&
-            !((rule.party & kStrictThirdParty) && !same)) {
-            return false;
+    for (std::size_t i = 0; i < request.hostKindCount; ++i) {
+        const HostKind& kind = hostKinds_[request.hostKinds[i]];
+        for (std::size_t r = kind.begin; r < kind.begin + kind.count; ++r) {
+            const HostRule& rule = hostRules_[r];
+            if (rule.group == group && (rule.types & request.typeBit) &&
+                (rule.methods & request.methodBit) && PartyHolds(rule.party, request)) {
+                return true;
+            }
         }
     }
-    if (rule.domains != 0 && !InDomainList(rule.domains, request, true)) {
-        return false;
-    }
-    if (rule.to != 0 && !InDomainList(rule.to, request, false)) {
-        return false;
-    }
-    if (rule.denyallow != 0 && InDomainList(rule.denyallow, request, false)) {
-        return false;
-    }
-    return !(rule.flags & kRegex) || regexes_[rule.regex].Matches(request.url);
+    return false;
 }
 
 bool NetworkFilter::AnyMatches(Group group, Request& request) const noexcept {
-    return ForEachCandidate(group, request,
+    return AnyHostRuleMatches(group, request) ||
+           ForEachCandidate(group, request,
                             [&](const Rule& rule) { return Applies(rule, request); });
 }
 
@@ -569,12 +622,13 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     std::uint64_t takenAway = 0;
     ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule) {
         if (Applies(rule, request)) {
-            if (rule.resource == 0) {
+            const std::uint8_t resource = conditions_[rule.conditions].resource;
+            if (resource == 0) {
                 none = true;
                 return true;
             }
-            if (rule.resource < 64) {
-                takenAway |= std::uint64_t{1} << rule.resource;
+            if (resource < 64) {
+                takenAway |= std::uint64_t{1} << resource;
             }
         }
         return false;
@@ -582,12 +636,14 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     if (none) {
         return verdict;
     }
-    const Rule* best = nullptr;
+    const Conditions* best = nullptr;
     ForEachCandidate(kRedirects, request, [&](const Rule& rule) {
-        if ((!best || rule.priority > best->priority) &&
-            !(rule.resource < 64 && (takenAway & (std::uint64_t{1} << rule.resource))) &&
+        const Conditions& conditions = conditions_[rule.conditions];
+        if ((!best || conditions.priority > best->priority) &&
+            !(conditions.resource < 64 &&
+              (takenAway & (std::uint64_t{1} << conditions.resource))) &&
             Applies(rule, request)) {
-            best = &rule;
+            best = &conditions;
         }
         return false;
     });
@@ -598,7 +654,7 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept {
-    if (rules_.empty()) {
+    if (rules_.empty() && wholeHosts_.size() == 0) {
         return {};
     }
     Request read(*this, request.url, request.pageUrl, request.type, request.method);
@@ -621,9 +677,12 @@ FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept 
 std::size_t NetworkFilter::MemoryBytes() const noexcept {
     std::size_t bytes =
         sizeof(*this) + bytes_.capacity() + rules_.capacity() * sizeof(Rule) +
-        refs_.capacity() * sizeof(std::uint32_t) + buckets_.capacity() * sizeof(Bucket) +
+        conditions_.capacity() * sizeof(Conditions) + refs_.capacity() * sizeof(std::uint32_t) +
+        keyBuckets_.capacity() * sizeof(std::uint32_t) + keys_.capacity() * sizeof(IndexKey) +
         seen_.capacity() * sizeof(std::uint64_t) + entries_.capacity() * sizeof(DomainEntry) +
         lists_.capacity() * sizeof(DomainList) + regexes_.capacity() * sizeof(CompiledRegex) +
+        regexLiterals_.capacity() * sizeof(Range) + wholeHosts_.MemoryBytes() +
+        hostKinds_.capacity() * sizeof(HostKind) + hostRules_.capacity() * sizeof(HostRule) +
         suffixes_.MemoryBytes();
     for (const CompiledRegex& regex : regexes_) {
         bytes += regex.MemoryBytes();

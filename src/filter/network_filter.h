@@ -6,13 +6,17 @@
 // regular-expression rule, regex/compiled_regex.h) and takes no lock, so any number of threads
 // may call it at once.
 //
-// The rules live in a few flat arrays: one byte arena for patterns and hosts, small fixed rule
-// records, and one hash index that files each rule under the key that files the fewest rules:
-// the host a "||host..." pattern starts with, a token (the start of a run of letters and digits
-// the address must hold), or the hosts of the pages or requests it is limited to; the few left
-// go to a short list per request type. A request looks its keys up once (its host and parents,
-// its address's tokens, its page's host and parents); each group of rules then reads only the
-// buckets found.
+// Most rules of the lists are blocks and exceptions on a whole host ("||host^" or a line that is
+// only a host, narrowed at most by type, party and method): those live in a packed host set,
+// each host once with a byte naming what its rules say beyond the host. The others live in a few
+// flat arrays: one byte arena for patterns and hosts, each text once; small fixed rule records,
+// what few of them have beyond pattern, types and party shared between them; and one hash index
+// that files each rule under the key that files the fewest rules: the host a "||host..." pattern
+// starts with, a token (the start of a run of letters and digits the address must hold), or the
+// hosts of the pages or requests it is limited to; the few left go to a short list per request
+// type. A request looks its host and parents up in the host set once, and its keys in the index
+// once (its host and parents, its address's tokens, its page's host and parents); each group of
+// rules then reads only what was found.
 
 #include <array>
 #include <cstddef>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "filter/filter_request.h"
+#include "filter/packed_host_table.h"
 #include "filter/public_suffix_list.h"
 #include "regex/compiled_regex.h"
 
@@ -77,36 +82,55 @@ private:
     };
 
     // Bits of Rule::flags.
-    static constexpr std::uint16_t kRegex = 1;
-    static constexpr std::uint16_t kHostAnchor = 2;
-    static constexpr std::uint16_t kStartAnchor = 4;
-    static constexpr std::uint16_t kEndAnchor = 8;
-    static constexpr std::uint16_t kMatchCase = 16;
+    static constexpr std::uint8_t kRegex = 1;
+    static constexpr std::uint8_t kHostAnchor = 2;
+    static constexpr std::uint8_t kStartAnchor = 4;
+    static constexpr std::uint8_t kEndAnchor = 8;
+    static constexpr std::uint8_t kMatchCase = 16;
 
-    // One rule: 36 bytes.
+    // One rule: 16 bytes.
     struct Rule {
-        // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase; a regular
-        // expression's source as written.
+        // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase. None for
+        // a regular expression.
         std::uint32_t pattern = 0;
-        std::uint32_t regex = 0;    // for kRegex: index in regexes_
-        std::uint32_t domains = 0;  // index in lists_ of "domain=", 0 for none
-        std::uint32_t to = 0;
-        std::uint32_t denyallow = 0;
         std::uint16_t patternLength = 0;
-        std::uint16_t types = 0;    // bits 1 << RequestType
-        std::uint16_t methods = 0;  // bits of MethodBit (network_rule.h) it holds for
-        std::uint16_t flags = 0;
-        std::int16_t priority = 0;  // of a redirect
-        std::uint8_t resource = 0;  // of a redirect or a redirect exception
-        std::uint8_t party = 0;     // network_rule.h's bits
+        std::uint16_t types = 0;       // bits 1 << RequestType
+        std::uint16_t conditions = 0;  // index in conditions_; 0: none
+        std::uint8_t flags = 0;
+        std::uint8_t party = 0;  // network_rule.h's bits
         // Pairs of bytes (url_pattern.h's PairOf) every address the rule matches holds, the
         // rarest among the rules; 0 for none.
         std::array<std::uint8_t, 4> pairs = {};
     };
 
+    // What few rules have beyond pattern, types and party, each set once for all rules with it.
+    // The first, number 0, holds none of it.
+    struct Conditions {
+        std::uint32_t domains = 0;  // index in lists_ of "domain=", 0 for none
+        std::uint32_t to = 0;
+        std::uint32_t denyallow = 0;
+        std::uint32_t regex = 0;    // for kRegex: index in regexes_
+        std::uint16_t methods = 0;  // bits of MethodBit (network_rule.h) it holds for
+        std::int16_t priority = 0;  // of a redirect
+        std::uint8_t resource = 0;  // of a redirect or a redirect exception
+    };
+
+    // What a rule on a whole host says beyond its host. A host in wholeHosts_ has a kind
+    // (its flags there): the set of these its rules make, hostRules_[kind.begin, + kind.count).
+    struct HostRule {
+        Group group = kBlocks;
+        std::uint8_t party = 0;
+        std::uint16_t types = 0;
+        std::uint16_t methods = 0;
+    };
+    struct HostKind {
+        std::uint16_t begin = 0;
+        std::uint16_t count = 0;
+    };
+
     // One host of a domain list.
     struct DomainEntry {
-        std::uint64_t hash = 0;  // HostHash of the host, or of the name of an entity
+        std::uint32_t hash = 0;  // HostHash's high half: of the host, or of the name of an entity
         std::uint32_t offset = 0;
         std::uint8_t length = 0;
         bool excluded = false;  // "~host"
@@ -120,14 +144,15 @@ private:
         bool entities = false;  // any "name.*"
     };
 
-    // One key of the index and its rules, refs_[begin, begin + count): each a rule's number with
-    // its group in the top bits, in the order of the groups.
+    // One key of the index (or several, whose hashes agree in the bits kept): its rules are
+    // refs_[refs, the next key's refs), each a rule's number with its group in the top bits, in
+    // the order of the groups. The keys are spread over buckets of about four by their hash,
+    // without empty slots: keyBuckets_ holds each bucket's first key.
     static constexpr unsigned kGroupShift = 29;
     static constexpr std::uint32_t kRuleMask = (1u << kGroupShift) - 1;
-    struct Bucket {
-        std::uint64_t key = 0;  // 0: an empty slot
-        std::uint32_t begin = 0;
-        std::uint32_t count = 0;
+    struct IndexKey {
+        std::uint32_t tag = 0;  // the key's low half
+        std::uint32_t refs = 0;
     };
 
     struct Range {
@@ -136,28 +161,39 @@ private:
     };
 
     static std::uint64_t KeyOf(Key key, std::uint64_t hash) noexcept;
-    const Bucket* Find(std::uint64_t key) const noexcept;
+    // The bucket of keyBuckets_ a key is in, of `buckets`: from its high half.
+    static std::size_t KeyBucketOf(std::uint64_t key, std::size_t buckets) noexcept;
+    const IndexKey* Find(std::uint64_t key) const noexcept;
 
     template <typename Take>
-    void ForEachBucket(Request& request, Take take) const noexcept;
+    void ForEachKey(Request& request, Take take) const noexcept;
     template <typename Visit>
     bool ForEachCandidate(Group group, Request& request, Visit visit) const noexcept;
     bool AnyMatches(Group group, Request& request) const noexcept;
+    bool AnyHostRuleMatches(Group group, Request& request) const noexcept;
     bool Applies(const Rule& rule, Request& request) const noexcept;
+    static bool PartyHolds(std::uint8_t party, Request& request) noexcept;
     bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;
     bool PageAllowed(const FilterRequest& request) const noexcept;
 
-    std::string bytes_;  // patterns and hosts
+    std::string bytes_;  // patterns and hosts, each once
     std::vector<Rule> rules_;
-    std::vector<std::uint32_t> refs_;  // the index's lists of rules
-    std::vector<Bucket> buckets_;      // a power of two of them, at most half used
-    std::vector<std::uint64_t> seen_;  // a bit per key hash: whether any key may have it
+    std::vector<Conditions> conditions_;
+    std::vector<std::uint32_t> refs_;        // the index's lists of rules
+    std::vector<std::uint32_t> keyBuckets_;  // per bucket its first key in keys_, and one more
+    std::vector<IndexKey> keys_;             // by bucket, and one more ending the last
+    std::vector<std::uint64_t> seen_;        // a bit per key hash: whether any key may have it
     std::vector<DomainEntry> entries_;
     std::vector<DomainList> lists_;
     std::vector<CompiledRegex> regexes_;
     // Per regular expression, text in bytes_ that any address it matches holds (lower-case).
     std::vector<Range> regexLiterals_;
+    // The rules on a whole host.
+    PackedHostTable wholeHosts_;
+    std::vector<HostKind> hostKinds_;  // by kind, 0 unused
+    std::vector<HostRule> hostRules_;
+    std::uint8_t hostGroups_ = 0;  // a bit 1 << Group for each group any host rule is in
     // Per group, a bit 1 << Key for each kind of key any of its rules is filed under.
     std::array<std::uint8_t, kGroupCount> keyKinds_ = {};
     std::array<std::size_t, kGroupCount> groupSizes_ = {};  // rules per group

@@ -320,7 +320,7 @@ std::uint32_t NetworkFilterBuilder::AddDomainList(std::string_view value) {
     list.begin = static_cast<std::uint32_t>(filter_.entries_.size());
     ForEachDomain(key, [&](std::string_view name, bool excluded, bool entity) {
         NetworkFilter::DomainEntry entry;
-        entry.hash = HostHash(name);
+        entry.hash = static_cast<std::uint32_t>(HostHash(name) >> 32);
         entry.offset = static_cast<std::uint32_t>(filter_.bytes_.size());
         entry.length = static_cast<std::uint8_t>(name.size());
         entry.excluded = excluded;
@@ -339,35 +339,79 @@ std::uint32_t NetworkFilterBuilder::AddDomainList(std::string_view value) {
     return number;
 }
 
-void NetworkFilterBuilder::AddRule(const NetworkFilter::Rule& rule, Group group,
-                                   const NetworkRule& read, bool counts) {
-    const auto number = static_cast<std::uint32_t>(filter_.rules_.size());
-    filter_.rules_.push_back(rule);
-    pending_.push_back({number, group, counts, read.identity, read.hostIdentity});
+bool NetworkFilterBuilder::AddConditions(const Conditions& conditions, bool own,
+                                         std::uint16_t& number) {
+    if (filter_.conditions_.empty()) {
+        filter_.conditions_.push_back(NoConditions());
+    }
+    const auto tuple = [](const Conditions& c) {
+        return std::make_tuple(c.domains, c.to, c.denyallow, c.regex, c.methods, c.priority,
+                               c.resource);
+    };
+    const auto key = tuple(conditions);
+    if (!own) {
+        if (key == tuple(NoConditions())) {
+            number = 0;
+            return true;
+        }
+        if (const auto found = conditions_.find(key); found != conditions_.end()) {
+            number = found->second;
+            return true;
+        }
+    }
+    if (filter_.conditions_.size() > UINT16_MAX) {
+        return false;
+    }
+    number = static_cast<std::uint16_t>(filter_.conditions_.size());
+    filter_.conditions_.push_back(conditions);
+    if (!own) {
+        conditions_.emplace(key, number);
+    }
+    return true;
+}
+
+void NetworkFilterBuilder::AddRule(const Pending& rule, Group group, const NetworkRule& read,
+                                   bool counts) {
+    Pending& added = pending_.emplace_back(rule);
+    added.group = group;
+    added.counts = counts;
+    added.identity = read.identity;
+    added.hostIdentity = read.hostIdentity;
 }
 
 bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
-    using Rule = NetworkFilter::Rule;
     // Offsets are 32 bits and rule numbers 29; no real set of lists comes near.
-    if (filter_.rules_.size() + 2 > NetworkFilter::kRuleMask ||
+    if (pending_.size() + 2 > NetworkFilter::kRuleMask ||
         filter_.bytes_.size() + read.pattern.size() + read.domains.size() + read.to.size() +
                 read.denyallow.size() + 1 >
             UINT32_MAX) {
         return false;
     }
-    Rule rule;
+    Pending rule;
     rule.flags = (read.hostAnchor ? NetworkFilter::kHostAnchor : 0) |
                  (read.startAnchor ? NetworkFilter::kStartAnchor : 0) |
                  (read.endAnchor ? NetworkFilter::kEndAnchor : 0) |
                  (read.matchCase ? NetworkFilter::kMatchCase : 0);
+    CompiledRegex compiled;
+    if (read.regex && !compiled.Compile(read.pattern, read.matchCase, true)) {
+        return false;
+    }
+    Conditions conditions;
+    conditions.domains = AddDomainList(read.domains);
+    conditions.to = AddDomainList(read.to);
+    conditions.denyallow = AddDomainList(read.denyallow);
+    conditions.methods = read.methods;
+    conditions.resource = read.resource;
+    conditions.priority = read.priority;
     if (read.regex) {
-        CompiledRegex regex;
-        if (!regex.Compile(read.pattern, read.matchCase, true)) {
-            return false;
-        }
         rule.flags |= NetworkFilter::kRegex;
-        rule.regex = static_cast<std::uint32_t>(filter_.regexes_.size());
-        filter_.regexes_.push_back(std::move(regex));
+        conditions.regex = static_cast<std::uint32_t>(filter_.regexLiterals_.size());
+    }
+    if (!AddConditions(conditions, read.regex, rule.conditions)) {
+        return false;  // more than 65,536 sets of conditions: no real set of lists comes near
+    }
+    if (read.regex) {
+        filter_.regexes_.push_back(std::move(compiled));
         // What an address must hold for the expression to match: tried first, as it costs less.
         std::vector<RegexAtom> atoms;
         const std::string literal =
@@ -386,13 +430,7 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
     }
     rule.patternLength = static_cast<std::uint16_t>(filter_.bytes_.size() - rule.pattern);
     rule.types = read.types;
-    rule.methods = read.methods;
     rule.party = read.party;
-    rule.domains = AddDomainList(read.domains);
-    rule.to = AddDomainList(read.to);
-    rule.denyallow = AddDomainList(read.denyallow);
-    rule.resource = read.resource;
-    rule.priority = read.priority;
 
     using Redirect = NetworkRule::Redirect;
     if (read.exception && read.redirect != Redirect::kNone) {
@@ -428,7 +466,6 @@ void NetworkFilterBuilder::AddFilterList(std::string_view text, FilterListStats*
     FilterListStats& counts = stats ? *stats : unused;
     // Room for a rule a line, so that the arrays do not move again and again as they grow.
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    MakeRoom(filter_.rules_, lines);
     MakeRoom(pending_, lines);
     MakeRoom(filter_.bytes_, text.size() / 2);
     ForEachActiveLine(text, counts, [&](std::string_view line) {
@@ -503,38 +540,152 @@ void NetworkFilterBuilder::AddHostLines(std::string_view text) {
     });
 }
 
+void NetworkFilterBuilder::BuildHostRules(const std::vector<bool>& dead,
+                                          std::vector<bool>& onHost) {
+    using HostRule = NetworkFilter::HostRule;
+    NetworkFilter& filter = filter_;
+    // A rule whose pattern is "host^" and that nothing but its types, methods and party narrows,
+    // in a group that asks only whether any rule matches: it matches a request whose host or a
+    // parent of it is that host, as a rule of the index filed under the host would.
+    const auto wholeHost = [&](const Pending& rule) {
+        const Conditions& conditions = filter.conditions_[rule.conditions];
+        if (rule.flags != NetworkFilter::kHostAnchor || conditions.domains != 0 ||
+            conditions.to != 0 || conditions.denyallow != 0 ||
+            !(rule.group == NetworkFilter::kImportantBlocks ||
+              rule.group == NetworkFilter::kBlocks || rule.group == NetworkFilter::kExceptions)) {
+            return std::string_view();
+        }
+        const std::string_view pattern = PatternOf(rule);
+        const std::string_view host = LeadingHost(pattern, false);
+        return !host.empty() && host.size() + 1 == pattern.size() && pattern.back() == '^' &&
+                       host.find('.') != npos
+                   ? host
+                   : std::string_view();
+    };
+
+    // Each distinct HostRule once, by number.
+    std::vector<HostRule> kinds;
+    std::unordered_map<std::uint64_t, std::uint16_t> numbers;
+    struct OnHost {
+        std::uint64_t hash;
+        std::string_view host;
+        std::uint16_t kind;  // in kinds
+        std::uint32_t rule;  // in pending_
+    };
+    std::vector<OnHost> rules;
+    for (std::uint32_t i = 0; i < pending_.size(); ++i) {
+        const Pending& rule = pending_[i];
+        const std::string_view host = dead[i] ? std::string_view() : wholeHost(rule);
+        if (host.empty()) {
+            continue;
+        }
+        const HostRule kind{rule.group, rule.party, rule.types,
+                            filter.conditions_[rule.conditions].methods};
+        const std::uint64_t key = std::uint64_t{kind.group} << 48 |
+                                  std::uint64_t{kind.party} << 32 |
+                                  std::uint64_t{kind.types} << 16 | kind.methods;
+        auto found = numbers.find(key);
+        if (found == numbers.end()) {
+            if (kinds.size() == UINT16_MAX) {
+                continue;  // more kinds than any list has: left to the index
+            }
+            found = numbers.emplace(key, static_cast<std::uint16_t>(kinds.size())).first;
+            kinds.push_back(kind);
+        }
+        rules.push_back({HostHash(host), host, found->second, i});
+    }
+    std::sort(rules.begin(), rules.end(), [](const OnHost& a, const OnHost& b) {
+        return std::tie(a.hash, a.host, a.kind) < std::tie(b.hash, b.host, b.kind);
+    });
+
+    // Each host with the set of its rules' kinds; each set once, numbered from 1 to 255 (the
+    // host table's flags). A host whose set finds no number keeps its rules in the index.
+    std::map<std::vector<std::uint16_t>, std::uint8_t> sets;
+    std::vector<PackedHostTable::Entry> hosts;
+    filter.hostKinds_.assign(1, {});
+    filter.hostRules_.clear();
+    filter.hostGroups_ = 0;
+    std::vector<std::uint16_t> set;
+    for (std::size_t i = 0; i < rules.size();) {
+        std::size_t end = i;
+        set.clear();
+        for (; end < rules.size() && rules[end].hash == rules[i].hash &&
+               rules[end].host == rules[i].host;
+             ++end) {
+            if (set.empty() || set.back() != rules[end].kind) {
+                set.push_back(rules[end].kind);
+            }
+        }
+        auto found = sets.find(set);
+        if (found == sets.end() && filter.hostKinds_.size() <= UINT8_MAX &&
+            filter.hostRules_.size() + set.size() <= UINT16_MAX) {
+            const auto number = static_cast<std::uint8_t>(filter.hostKinds_.size());
+            filter.hostKinds_.push_back({static_cast<std::uint16_t>(filter.hostRules_.size()),
+                                         static_cast<std::uint16_t>(set.size())});
+            for (const std::uint16_t kind : set) {
+                filter.hostRules_.push_back(kinds[kind]);
+                filter.hostGroups_ |= static_cast<std::uint8_t>(1u << kinds[kind].group);
+            }
+            found = sets.emplace(set, number).first;
+        }
+        if (found != sets.end()) {
+            hosts.push_back({rules[i].host, found->second});
+            for (std::size_t r = i; r < end; ++r) {
+                onHost[rules[r].rule] = true;
+            }
+        }
+        i = end;
+    }
+    // Every host here is a lower-case host name (LeadingHost): the table keeps them all.
+    filter.wholeHosts_ = PackedHostTable(hosts);
+    filter.hostKinds_.shrink_to_fit();
+    filter.hostRules_.shrink_to_fit();
+}
+
 NetworkFilter NetworkFilterBuilder::Build() && {
     using Rule = NetworkFilter::Rule;
     NetworkFilter& filter = filter_;
-    std::vector<bool> dead(filter.rules_.size());
-    for (const Pending& pending : pending_) {
-        dead[pending.rule] = (pending.identity != 0 && cancelled_.count(pending.identity)) ||
-                             (pending.hostIdentity != 0 && cancelled_.count(pending.hostIdentity));
+    std::vector<bool> dead(pending_.size());
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& pending = pending_[i];
+        dead[i] = (pending.identity != 0 && cancelled_.count(pending.identity)) ||
+                  (pending.hostIdentity != 0 && cancelled_.count(pending.hostIdentity));
     }
-    const auto patternOf = [&](const Rule& rule) {
-        return std::string_view(filter.bytes_).substr(rule.pattern, rule.patternLength);
-    };
-    const auto leadingHost = [&](const Rule& rule) {
+    // The rules on a whole host go to the host set; the index files the rest.
+    std::vector<bool> onHost(pending_.size());
+    BuildHostRules(dead, onHost);
+    std::vector<std::uint32_t> indexed;
+    for (std::uint32_t i = 0; i < pending_.size(); ++i) {
+        if (!dead[i] && !onHost[i]) {
+            indexed.push_back(i);
+        }
+    }
+
+    const auto leadingHost = [&](const Pending& rule) {
         return (rule.flags & NetworkFilter::kHostAnchor) && !(rule.flags & NetworkFilter::kRegex)
-                   ? LeadingHost(patternOf(rule), rule.flags & NetworkFilter::kEndAnchor)
+                   ? LeadingHost(PatternOf(rule), rule.flags & NetworkFilter::kEndAnchor)
                    : std::string_view();
+    };
+    const auto conditionsOf = [&](const Pending& rule) -> const Conditions& {
+        return filter.conditions_[rule.conditions];
     };
     // A rule on a whole host ("||host^") and no particular pages: filed under the host, as its
     // labels are no better.
-    const auto onlyHost = [&](const Rule& rule, std::string_view host) {
+    const auto onlyHost = [&](const Pending& rule, std::string_view host) {
         const std::size_t rest = rule.patternLength - host.size();
-        return !host.empty() && (rest == 0 || (rest == 1 && patternOf(rule).back() == '^')) &&
-               host.find('.') != npos && rule.domains == 0 && rule.to == 0;
+        return !host.empty() && (rest == 0 || (rest == 1 && PatternOf(rule).back() == '^')) &&
+               host.find('.') != npos && conditionsOf(rule).domains == 0 &&
+               conditionsOf(rule).to == 0;
     };
-    const auto forEachToken = [&](const Rule& rule, auto take) {
+    const auto forEachToken = [&](const Pending& rule, auto take) {
         if (rule.flags & NetworkFilter::kRegex) {
             std::vector<RegexAtom> atoms;
-            if (ReadRegexAtoms(patternOf(rule), atoms)) {
+            if (ReadRegexAtoms(PatternOf(rule), atoms)) {
                 ForEachRegexToken(atoms, take);
             }
         } else {
             ForEachUsableToken(
-                patternOf(rule),
+                PatternOf(rule),
                 rule.flags & (NetworkFilter::kStartAnchor | NetworkFilter::kHostAnchor),
                 rule.flags & NetworkFilter::kEndAnchor, take);
         }
@@ -542,10 +693,10 @@ NetworkFilter NetworkFilterBuilder::Build() && {
 
     // Each rule's rarest pairs of bytes (PairOf) of the text every address it matches holds: its
     // pattern's literal runs, or the text a regular expression needs.
-    const auto forEachPair = [&](const Rule& rule, auto take) {
-        std::string_view text = patternOf(rule);
+    const auto forEachPair = [&](const Pending& rule, auto take) {
+        std::string_view text = PatternOf(rule);
         if (rule.flags & NetworkFilter::kRegex) {
-            const NetworkFilter::Range literal = filter.regexLiterals_[rule.regex];
+            const NetworkFilter::Range literal = filter.regexLiterals_[conditionsOf(rule).regex];
             text = std::string_view(filter.bytes_).substr(literal.begin, literal.count);
         }
         const bool literalOnly = rule.flags & NetworkFilter::kRegex;
@@ -558,17 +709,11 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         }
     };
     std::array<std::uint32_t, 256> pairCounts = {};
-    for (const Pending& pending : pending_) {
-        if (!dead[pending.rule]) {
-            forEachPair(filter.rules_[pending.rule],
-                        [&](std::uint8_t pair) { ++pairCounts[pair]; });
-        }
+    for (const std::uint32_t number : indexed) {
+        forEachPair(pending_[number], [&](std::uint8_t pair) { ++pairCounts[pair]; });
     }
-    for (const Pending& pending : pending_) {
-        Rule& rule = filter.rules_[pending.rule];
-        if (dead[pending.rule]) {
-            continue;
-        }
+    for (const std::uint32_t number : indexed) {
+        Pending& rule = pending_[number];
         std::array<std::uint64_t, 4> seen = {1};  // pair 0 stands for any: never needed
         forEachPair(rule, [&](std::uint8_t pair) {
             std::uint64_t& word = seen[pair / 64];
@@ -591,6 +736,9 @@ NetworkFilter NetworkFilterBuilder::Build() && {
 
     // A domain list can file its rule when the rule holds only on the hosts it names, none of
     // them a top-level domain (which holds too many sites): under each of them.
+    const auto nameOf = [&](const NetworkFilter::DomainEntry& entry) {
+        return std::string_view(filter.bytes_).substr(entry.offset, entry.length);
+    };
     const auto fileable = [&](std::uint32_t list) {
         if (list == 0 || !filter.lists_[list].includes) {
             return false;
@@ -598,9 +746,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         const NetworkFilter::DomainList& domains = filter.lists_[list];
         for (std::uint32_t i = domains.begin; i < domains.begin + domains.count; ++i) {
             const NetworkFilter::DomainEntry& entry = filter.entries_[i];
-            const std::string_view name =
-                std::string_view(filter.bytes_).substr(entry.offset, entry.length);
-            if (!entry.excluded && !entry.entity && name.find('.') == npos) {
+            if (!entry.excluded && !entry.entity && nameOf(entry).find('.') == npos) {
                 return false;
             }
         }
@@ -612,25 +758,22 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         for (std::uint32_t i = domains.begin; i < domains.begin + domains.count; ++i) {
             const NetworkFilter::DomainEntry& entry = filter.entries_[i];
             if (!entry.excluded) {
-                take(entry.entity ? entityKey : hostKey, entry.hash);
+                take(entry.entity ? entityKey : hostKey, HostHash(nameOf(entry)));
             }
         }
     };
 
     // How many rules of a group each key could file, to file each rule under its rarest: a
-    // lookup reads only its own group's rules of a bucket.
-    KeyCounts counts(pending_.size() / 2);
+    // lookup reads only its own group's rules of a key.
+    KeyCounts counts(indexed.size() / 2);
     const auto countOf = [&](Group group, NetworkFilter::Key key,
                              std::uint64_t hash) -> std::uint32_t& {
         return counts[NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1)];
     };
-    for (const Pending& pending : pending_) {
-        const Rule& rule = filter.rules_[pending.rule];
-        if (dead[pending.rule]) {
-            continue;
-        }
+    for (const std::uint32_t number : indexed) {
+        const Pending& rule = pending_[number];
         const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
-            ++countOf(pending.group, key, hash);
+            ++countOf(rule.group, key, hash);
         };
         // A rule on a whole host is filed under it whatever the counts: it is not counted, the
         // rules with a path on a host weigh their host by each other.
@@ -639,18 +782,18 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             continue;
         }
         if (!host.empty()) {
-            ++countOf(pending.group, NetworkFilter::kHostKey, HostHash(host));
+            ++countOf(rule.group, NetworkFilter::kHostKey, HostHash(host));
         }
         forEachToken(rule, [&](std::string_view token) {
-            ++countOf(pending.group, NetworkFilter::kTokenKey, TokenHash(token));
+            ++countOf(rule.group, NetworkFilter::kTokenKey, TokenHash(token));
         });
-        if (fileable(rule.domains)) {
-            forEachIncluded(rule.domains, NetworkFilter::kPageDomainKey,
+        if (fileable(conditionsOf(rule).domains)) {
+            forEachIncluded(conditionsOf(rule).domains, NetworkFilter::kPageDomainKey,
                             NetworkFilter::kPageEntityKey, countDomains);
         }
-        if (fileable(rule.to)) {
-            forEachIncluded(rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey,
-                            countDomains);
+        if (fileable(conditionsOf(rule).to)) {
+            forEachIncluded(conditionsOf(rule).to, NetworkFilter::kHostKey,
+                            NetworkFilter::kRequestEntityKey, countDomains);
         }
     }
     // What filing under a domain list costs a request: the most rules one of its hosts files.
@@ -669,7 +812,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
     // Every rule's keys, and the rules filed under none, per request type.
     // (key, group << kGroupShift | rule): sorted, each key's rules come in the order of groups.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    keyed.reserve(pending_.size());
+    keyed.reserve(indexed.size());
     std::array<std::array<std::vector<std::uint32_t>, kRequestTypeCount>,
                NetworkFilter::kGroupCount>
         unkeyed;
@@ -680,11 +823,9 @@ NetworkFilter NetworkFilterBuilder::Build() && {
                            std::uint32_t{group} << NetworkFilter::kGroupShift | number);
         filter.keyKinds_[group] |= static_cast<std::uint8_t>(1u << key);
     };
-    for (const Pending& pending : pending_) {
-        if (dead[pending.rule]) {
-            continue;
-        }
-        const Rule& rule = filter.rules_[pending.rule];
+    for (const std::uint32_t number : indexed) {
+        const Pending& rule = pending_[number];
+        const Conditions& conditions = conditionsOf(rule);
         // The key that files the fewest rules: the host the pattern starts with, a token, or the
         // hosts of a domain list; tokens too common in addresses, or of one letter, only when
         // nothing else will do.
@@ -696,13 +837,13 @@ NetworkFilter NetworkFilterBuilder::Build() && {
         // An exception for pages is looked up for a page's address apart from the request's own
         // keys; under its host, that costs the page's host alone.
         if (onlyHost(rule, host) ||
-            (pending.group == NetworkFilter::kPageExceptions && !host.empty())) {
-            file(pending.group, NetworkFilter::kHostKey, HostHash(host), pending.rule);
+            (rule.group == NetworkFilter::kPageExceptions && !host.empty())) {
+            file(rule.group, NetworkFilter::kHostKey, HostHash(host), number);
             continue;
         }
         if (!host.empty()) {
             best = HostHash(host);
-            bestScore = std::uint64_t{countOf(pending.group, NetworkFilter::kHostKey, best)} << 8;
+            bestScore = std::uint64_t{countOf(rule.group, NetworkFilter::kHostKey, best)} << 8;
             bestKey = NetworkFilter::kHostKey;
             if (host.find('.') == npos) {
                 bestScore += kPoor;  // a top-level domain: most requests have one
@@ -712,7 +853,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             const std::uint64_t hash = TokenHash(token);
             // Rarer first; among as rare, longer.
             std::uint64_t score =
-                (std::uint64_t{countOf(pending.group, NetworkFilter::kTokenKey, hash)} << 8) + 255 -
+                (std::uint64_t{countOf(rule.group, NetworkFilter::kTokenKey, hash)} << 8) + 255 -
                 std::min<std::size_t>(token.size(), 255);
             if (token.size() < 2 || IsCommonToken(token)) {
                 score += kPoor;
@@ -724,84 +865,147 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             }
         });
         const std::uint64_t pageCost =
-            domainCost(pending.group, rule.domains, NetworkFilter::kPageDomainKey,
+            domainCost(rule.group, conditions.domains, NetworkFilter::kPageDomainKey,
                        NetworkFilter::kPageEntityKey);
         const std::uint64_t requestCost = domainCost(
-            pending.group, rule.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
+            rule.group, conditions.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
         const std::uint64_t domainsCost = std::min(pageCost, requestCost);
         if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
-            file(pending.group, bestKey, best, pending.rule);
+            file(rule.group, bestKey, best, number);
             continue;
         }
         if (domainsCost != UINT64_MAX) {
             const bool page = pageCost <= requestCost;
-            forEachIncluded(page ? rule.domains : rule.to,
+            forEachIncluded(page ? conditions.domains : conditions.to,
                             page ? NetworkFilter::kPageDomainKey : NetworkFilter::kHostKey,
                             page ? NetworkFilter::kPageEntityKey : NetworkFilter::kRequestEntityKey,
                             [&](NetworkFilter::Key key, std::uint64_t hash) {
-                                file(pending.group, key, hash, pending.rule);
+                                file(rule.group, key, hash, number);
                             });
             continue;
         }
         // With a poor key, a rule for a few request types is better tried for those alone.
         if (bestScore != UINT64_MAX && std::popcount(rule.types) > 3) {
-            file(pending.group, bestKey, best, pending.rule);
+            file(rule.group, bestKey, best, number);
             continue;
         }
         for (std::size_t type = 0; type < kRequestTypeCount; ++type) {
             if (rule.types & (1u << type)) {
-                unkeyed[pending.group][type].push_back(pending.rule);
+                unkeyed[rule.group][type].push_back(number);
             }
         }
     }
 
-    // Rules are renumbered in the order their keys sort in, so that the rules a lookup tries lie
-    // side by side; the dead ones and their regular expressions go.
-    std::sort(keyed.begin(), keyed.end());
-    constexpr std::uint32_t kUnnumbered = UINT32_MAX;
-    std::vector<std::uint32_t> renumbered(filter.rules_.size(), kUnnumbered);
-    std::vector<Rule> rules;
-    std::vector<CompiledRegex> regexes;
-    std::vector<NetworkFilter::Range> regexLiterals;
-    const auto renumber = [&](std::uint32_t old) {
-        if (renumbered[old] == kUnnumbered) {
-            renumbered[old] = static_cast<std::uint32_t>(rules.size());
-            Rule rule = filter.rules_[old];
-            if (rule.flags & NetworkFilter::kRegex) {
-                const std::uint32_t regex = rule.regex;
-                rule.regex = static_cast<std::uint32_t>(regexes.size());
-                regexes.push_back(std::move(filter.regexes_[regex]));
-                regexLiterals.push_back(filter.regexLiterals_[regex]);
-            }
-            rules.push_back(rule);
+    // The texts the filter keeps, each once, in a new arena: the patterns as the rules are
+    // numbered, then the hosts of the domain lists.
+    std::string bytes;
+    bytes.reserve(filter.bytes_.size());
+    std::unordered_map<std::string_view, std::uint32_t> placed;
+    const auto place = [&](std::string_view text) {
+        const auto [at, added] = placed.emplace(text, static_cast<std::uint32_t>(bytes.size()));
+        if (added) {
+            bytes += text;
         }
-        return renumbered[old];
+        return at->second;
     };
 
+    // Rules are renumbered in the order their keys sort in, so that the rules a lookup tries lie
+    // side by side; the dead ones, their regular expressions and their conditions go. The two
+    // halves of a rule kept in two groups share their regular expression.
+    constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+    std::vector<std::uint32_t> renumbered(pending_.size(), kUnnumbered);
+    std::vector<std::uint32_t> regexNumbers(filter.regexLiterals_.size(), kUnnumbered);
+    std::vector<std::uint32_t> conditionNumbers(filter.conditions_.size(), kUnnumbered);
+    std::vector<Rule> rules;
+    rules.reserve(indexed.size());
+    std::vector<Conditions> conditions;
+    conditions.reserve(filter.conditions_.size() + 1);
+    std::vector<CompiledRegex> regexes;
+    regexes.reserve(filter.regexLiterals_.size());
+    std::vector<NetworkFilter::Range> regexLiterals;
+    regexLiterals.reserve(filter.regexLiterals_.size());
+    const auto renumber = [&](std::uint32_t old) {
+        if (renumbered[old] != kUnnumbered) {
+            return renumbered[old];
+        }
+        renumbered[old] = static_cast<std::uint32_t>(rules.size());
+        const Pending& pending = pending_[old];
+        Rule& rule = rules.emplace_back();
+        rule.types = pending.types;
+        rule.flags = pending.flags;
+        rule.party = pending.party;
+        rule.pairs = pending.pairs;
+        if (!(pending.flags & NetworkFilter::kRegex)) {
+            rule.pattern = place(PatternOf(pending));
+            rule.patternLength = pending.patternLength;
+        }
+        std::uint32_t& number = conditionNumbers[pending.conditions];
+        if (number == kUnnumbered) {
+            number = static_cast<std::uint32_t>(conditions.size());
+            Conditions kept = filter.conditions_[pending.conditions];
+            if (pending.flags & NetworkFilter::kRegex) {
+                std::uint32_t& regex = regexNumbers[kept.regex];
+                if (regex == kUnnumbered) {
+                    regex = static_cast<std::uint32_t>(regexes.size());
+                    regexes.push_back(std::move(filter.regexes_[kept.regex]));
+                    const NetworkFilter::Range literal = filter.regexLiterals_[kept.regex];
+                    regexLiterals.push_back(
+                        {place(
+                             std::string_view(filter.bytes_).substr(literal.begin, literal.count)),
+                         literal.count});
+                }
+                kept.regex = regex;
+            }
+            conditions.push_back(kept);
+        }
+        rule.conditions = static_cast<std::uint16_t>(number);
+        return renumbered[old];
+    };
+    // Conditions number 0 stays the one with none.
+    if (!conditionNumbers.empty()) {
+        conditionNumbers[0] = 0;
+    }
+    conditions.push_back(NoConditions());
+
+    // The index: keys whose buckets and low halves agree are one; each bucket's keys side by side.
+    std::sort(keyed.begin(), keyed.end());
     std::size_t keys = 0;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         keys += i == 0 || keyed[i].first != keyed[i - 1].first;
     }
-    filter.buckets_.assign(std::bit_ceil(std::max<std::size_t>(keys * 2, 16)), {});
     filter.seen_.assign(std::bit_ceil(std::max<std::size_t>(keys * 16, 64)) / 64, 0);
-    filter.refs_.clear();
-    filter.refs_.reserve(keyed.size());
-    const std::size_t mask = filter.buckets_.size() - 1;
-    for (std::size_t i = 0; i < keyed.size();) {
-        const std::uint64_t key = keyed[i].first;
-        const auto begin = static_cast<std::uint32_t>(filter.refs_.size());
-        for (; i < keyed.size() && keyed[i].first == key; ++i) {
-            const std::uint32_t group = keyed[i].second & ~NetworkFilter::kRuleMask;
-            filter.refs_.push_back(group | renumber(keyed[i].second & NetworkFilter::kRuleMask));
-        }
-        std::size_t slot = key & mask;
-        while (filter.buckets_[slot].key != 0) {
-            slot = (slot + 1) & mask;
-        }
-        filter.buckets_[slot] = {key, begin,
-                                 static_cast<std::uint32_t>(filter.refs_.size() - begin)};
+    const std::size_t bucketCount = std::max<std::size_t>(keys / 4, 1);
+    for (auto& [key, ref] : keyed) {
         const std::size_t bit = (key >> 20) & (filter.seen_.size() * 64 - 1);
         filter.seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        key = std::uint64_t{NetworkFilter::KeyBucketOf(key, bucketCount)} << 32 |
+              static_cast<std::uint32_t>(key);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    filter.keyBuckets_.assign(bucketCount + 1, 0);
+    filter.keys_.clear();
+    filter.keys_.reserve(keys + 1);
+    filter.refs_.clear();
+    filter.refs_.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::uint64_t key = keyed[i].first;
+        if (i == 0 || key != keyed[i - 1].first) {
+            filter.keys_.push_back(
+                {static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(filter.refs_.size())});
+            ++filter.keyBuckets_[(key >> 32) + 1];
+        }
+        const std::uint32_t group = keyed[i].second & ~NetworkFilter::kRuleMask;
+        filter.refs_.push_back(group | renumber(keyed[i].second & NetworkFilter::kRuleMask));
+    }
+    for (std::size_t b = 1; b <= bucketCount; ++b) {
+        filter.keyBuckets_[b] += filter.keyBuckets_[b - 1];
+    }
+    filter.keys_.push_back({0, static_cast<std::uint32_t>(filter.refs_.size())});
+    if (keyed.empty()) {
+        filter.keys_.clear();
+        filter.keyBuckets_.clear();
+        filter.seen_.clear();
     }
     for (std::size_t group = 0; group < NetworkFilter::kGroupCount; ++group) {
         for (std::size_t type = 0; type < kRequestTypeCount; ++type) {
@@ -813,21 +1017,30 @@ NetworkFilter NetworkFilterBuilder::Build() && {
             range.count = static_cast<std::uint32_t>(filter.refs_.size() - range.begin);
         }
     }
+    for (NetworkFilter::DomainEntry& entry : filter.entries_) {
+        entry.offset = place(nameOf(entry));
+    }
     filter.rules_ = std::move(rules);
+    filter.conditions_ = std::move(conditions);
     filter.regexes_ = std::move(regexes);
     filter.regexLiterals_ = std::move(regexLiterals);
+    filter.bytes_ = std::move(bytes);
 
     filter.ruleCount_ = 0;
     filter.groupSizes_ = {};
-    for (const Pending& pending : pending_) {
-        filter.ruleCount_ += !dead[pending.rule] && pending.counts;
-        filter.groupSizes_[pending.group] += !dead[pending.rule];
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        filter.ruleCount_ += !dead[i] && pending_[i].counts;
+        filter.groupSizes_[pending_[i].group] += !dead[i];
     }
     filter.bytes_.shrink_to_fit();
+    filter.rules_.shrink_to_fit();
+    filter.conditions_.shrink_to_fit();
+    filter.regexes_.shrink_to_fit();
+    filter.regexLiterals_.shrink_to_fit();
     filter.entries_.shrink_to_fit();
     filter.lists_.shrink_to_fit();
+    filter.keys_.shrink_to_fit();
     filter.refs_.shrink_to_fit();
-    filter.rules_.shrink_to_fit();
     return std::move(filter);
 }
 

@@ -3,9 +3,12 @@
 // Gathers the network rules of ad-block filter lists, the user's own host list and the public
 // suffix list into a NetworkFilter.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,26 +43,50 @@ public:
 
 private:
     using Group = NetworkFilter::Group;
+    using Conditions = NetworkFilter::Conditions;
 
-    // A rule read, waiting for Build, which files it in the index.
+    // A rule read, waiting for Build, which packs it into the filter.
     struct Pending {
-        std::uint32_t rule;  // in filter_.rules_
-        Group group;
-        bool counts;                 // false for the redirect half of a "redirect=" rule
-        std::uint64_t identity;      // what "$badfilter" compares
-        std::uint64_t hostIdentity;  // for a host line, that of "||host^" too; 0 otherwise
+        // The pattern's offset in filter_.bytes_ (NetworkFilter::Rule's), a regular expression's
+        // source too.
+        std::uint32_t pattern = 0;
+        std::uint16_t patternLength = 0;
+        std::uint16_t types = 0;
+        std::uint16_t conditions = 0;  // in filter_.conditions_; regex: in filter_.regexes_
+        std::uint8_t flags = 0;
+        std::uint8_t party = 0;
+        Group group = NetworkFilter::kBlocks;
+        bool counts = false;  // false for the redirect half of a "redirect=" rule
+        std::array<std::uint8_t, 4> pairs = {};
+        std::uint64_t identity = 0;      // what "$badfilter" compares
+        std::uint64_t hostIdentity = 0;  // for a host line, that of "||host^" too; 0 otherwise
     };
+
+    // The conditions of a rule that has none: number 0 of the filter's.
+    static Conditions NoConditions() { return {0, 0, 0, 0, kAllMethods, 0, 0}; }
 
     // Whether the rule could be kept; false for a regular expression the engine rejects.
     bool Add(const NetworkRule& rule, bool plainHost);
-    void AddRule(const NetworkFilter::Rule& rule, Group group, const NetworkRule& read,
-                 bool counts);
+    void AddRule(const Pending& rule, Group group, const NetworkRule& read, bool counts);
     std::uint32_t AddDomainList(std::string_view value);
+    // The number of the conditions in filter_.conditions_, each set kept once but those `own` to
+    // a rule (a regular expression's); false when there are too many to number.
+    bool AddConditions(const Conditions& conditions, bool own, std::uint16_t& number);
+    // Files the live rules on a whole host in the filter's host set; marks them in `onHost`.
+    void BuildHostRules(const std::vector<bool>& dead, std::vector<bool>& onHost);
+
+    std::string_view PatternOf(const Pending& rule) const {
+        return std::string_view(filter_.bytes_).substr(rule.pattern, rule.patternLength);
+    }
 
     NetworkFilter filter_;
     std::vector<Pending> pending_;
     std::unordered_set<std::uint64_t> cancelled_;           // identities "$badfilter" names
     std::unordered_map<std::string, std::uint32_t> lists_;  // each domain list's value, once
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t,
+                        std::int16_t, std::uint8_t>,
+             std::uint16_t>
+        conditions_;  // each set of conditions but none, once
 };
 
 }  // namespace lumaru

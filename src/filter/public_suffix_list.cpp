@@ -42,12 +42,12 @@ PublicSuffixList PublicSuffixList::Read(std::string_view text) {
             flags[suffix.substr(dot + 1)] |= kInner;
         }
     });
-    std::vector<HostTable::Entry> entries;
+    std::vector<PackedHostTable::Entry> entries;
     entries.reserve(flags.size());
     for (const auto& [suffix, kinds] : flags) {
         entries.push_back({suffix, kinds});
     }
-    list.suffixes_ = HostTable(entries);
+    list.suffixes_ = PackedHostTable(entries);
     return list;
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "filter/host_table.h"
+#include "filter/packed_host_table.h"
 
 namespace lumaru {
 
@@ -48,7 +48,7 @@ private:
     static constexpr std::uint8_t kException = 4;  // "!www.ck": not a public suffix
     static constexpr std::uint8_t kInner = 8;      // a parent of a longer rule: look further
 
-    HostTable suffixes_;
+    PackedHostTable suffixes_;
     std::size_t rules_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -383,6 +384,25 @@ TEST(NetworkFilterSyntax, Redirects) {
     });
 }
 
+TEST(NetworkFilterSyntax, RegularExpressionsKeptInTwoGroups) {
+    // A "redirect=" rule blocks and redirects; an exception for pages and other types is matched
+    // against pages and requests: both halves hold the expression.
+    ExpectVerdicts({
+        {R"(/ads\d/$script,redirect=noopjs)", "https://x.example/ads1", kPage, Type::kScript,
+         Action::kRedirect, "noop.js"},
+        {"/ads\\d/$script,redirect=noopjs\n@@||x.example^$redirect-rule", "https://x.example/ads1",
+         kPage, Type::kScript, Action::kBlock},
+        {"/ads\\d/$script,redirect=noopjs", "https://x.example/ads", kPage, Type::kScript,
+         Action::kNone},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/ok1", kPage, Type::kImage,
+         Action::kAllow},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js",
+         "https://x.example/ok1", Type::kScript, Action::kAllow},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js", "https://x.example/ok",
+         Type::kScript, Action::kBlock},
+    });
+}
+
 TEST(NetworkFilterSyntax, RulesWithOptionsNotImplementedAreNotApplied) {
     for (const std::string_view rule : {"||ads.example^$csp=script-src 'none'",
                                         "||ads.example^$popup",
@@ -490,6 +510,140 @@ TEST(NetworkFilterLists, UserHostLinesBlockWholeHosts) {
     EXPECT_EQ(
         filter.Match({"https://third.example/", "https://third.example/", Type::kImage}).action,
         Action::kNone);
+}
+
+struct Request {
+    std::string url;
+    std::string_view page;
+    Type type;
+    Action action;
+    std::string_view method = "GET";
+};
+
+void ExpectVerdicts(const NetworkFilter& filter, std::span<const Request> requests) {
+    for (const Request& r : requests) {
+        EXPECT_EQ(NameOf(filter.Match({r.url, r.page, r.type, r.method}).action), NameOf(r.action))
+            << r.url << " from " << r.page << " as type " << static_cast<int>(r.type) << " "
+            << r.method;
+    }
+}
+
+TEST(NetworkFilterMatching, RulesOnWholeHostsWithTheirOptions) {
+    // Rules on a whole host, some on the same host or on a host and its parent with other
+    // options, in one filter; and the hosts such a rule must leave alone.
+    const NetworkFilter filter = FilterOf(
+        "||multi.example^$script\n"
+        "||multi.example^$image,3p\n"
+        "||multi.example^$xhr,method=post\n"
+        "@@||ok.multi.example^$script\n"
+        "||child.parent.example^$font\n"
+        "||parent.example^$image\n"
+        "||parent.example^$media,important\n"
+        "@@||parent.example^$media\n"
+        "||page.example^\n"
+        "plain.example\n"
+        "||1.2.3.4^\n"
+        "||strict.example^$strict3p\n");
+    const std::string longHost = "https://" + std::string(300, 'a') + ".plain.example/";
+    const Request requests[] = {
+        {"https://multi.example/a.js", kPage, Type::kScript, Action::kBlock},
+        {"https://multi.example/a.js", "https://x.multi.example/", Type::kScript, Action::kBlock},
+        {"https://a.multi.example/p.png", kPage, Type::kImage, Action::kBlock},
+        {"https://a.multi.example/p.png", "https://multi.example/", Type::kImage, Action::kNone},
+        {"https://multi.example/api", kPage, Type::kXmlHttpRequest, Action::kBlock, "POST"},
+        {"https://multi.example/api", kPage, Type::kXmlHttpRequest, Action::kNone},
+        {"https://multi.example/f.woff", kPage, Type::kFont, Action::kNone},
+        {"https://ok.multi.example/a.js", kPage, Type::kScript, Action::kAllow},
+        {"https://ok.multi.example/p.png", kPage, Type::kImage, Action::kBlock},
+        {"https://child.parent.example/f.woff", kPage, Type::kFont, Action::kBlock},
+        {"https://child.parent.example/p.png", kPage, Type::kImage, Action::kBlock},
+        {"https://parent.example/f.woff", kPage, Type::kFont, Action::kNone},
+        {"https://parent.example/v.mp4", kPage, Type::kMedia, Action::kBlock},
+        {"https://www.page.example/", "", Type::kDocument, Action::kBlock},
+        {"https://plain.example/", "", Type::kDocument, Action::kBlock},
+        {"https://plain.example./x", kPage, Type::kImage, Action::kBlock},
+        {"HTTPS://A.PLAIN.EXAMPLE/X", kPage, Type::kImage, Action::kBlock},
+        {longHost, kPage, Type::kImage, Action::kBlock},
+        {"https://user@plain.example:8080/", kPage, Type::kImage, Action::kBlock},
+        {"https://strict.example/", "https://www.strict.example/", Type::kImage, Action::kBlock},
+        {"https://strict.example/", "https://strict.example/", Type::kImage, Action::kNone},
+        {"http://1.2.3.4/", kPage, Type::kImage, Action::kBlock},
+        // Only the host and its parents, whole, followed by a separator.
+        {"https://plain.example../x", kPage, Type::kImage, Action::kNone},
+        {"https://plain.example!x/", kPage, Type::kImage, Action::kNone},
+        {"https://plain.example.evil.net/", kPage, Type::kImage, Action::kNone},
+        {"https://xplain.example/", kPage, Type::kImage, Action::kNone},
+        {"https://example/", kPage, Type::kImage, Action::kNone},
+        {"https://x.net/?plain.example/", kPage, Type::kImage, Action::kNone},
+        {"http://0.1.2.3.4/", kPage, Type::kImage, Action::kNone},
+        {"plain.example", kPage, Type::kImage, Action::kNone},
+    };
+    ExpectVerdicts(filter, requests);
+}
+
+TEST(NetworkFilterMatching, ManyHostsEachWithItsOwnTypes) {
+    // More sets of options than the host set numbers: every host keeps its own all the same.
+    constexpr std::pair<std::string_view, Type> kTypes[] = {
+        {"script", Type::kScript},       {"image", Type::kImage},
+        {"css", Type::kStylesheet},      {"xhr", Type::kXmlHttpRequest},
+        {"frame", Type::kSubdocument},   {"media", Type::kMedia},
+        {"font", Type::kFont},           {"ping", Type::kPing},
+        {"websocket", Type::kWebsocket}, {"object", Type::kObject},
+    };
+    constexpr unsigned kHosts = 600;
+    std::string list;
+    for (unsigned i = 1; i <= kHosts; ++i) {
+        list += "||h" + std::to_string(i) + ".example^$";
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            if (i & (1u << t)) {
+                list += std::string(kTypes[t].first) + ",";
+            }
+        }
+        list.back() = '\n';
+    }
+    const NetworkFilter filter = FilterOf(list);
+    EXPECT_EQ(filter.RuleCount(), kHosts);
+    std::vector<Request> requests;
+    for (unsigned i = 1; i <= kHosts; ++i) {
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            requests.push_back({"https://www.h" + std::to_string(i) + ".example/x", kPage,
+                                kTypes[t].second,
+                                (i & (1u << t)) ? Action::kBlock : Action::kNone});
+        }
+    }
+    ExpectVerdicts(filter, requests);
+}
+
+TEST(NetworkFilterMatching, RulesOfOneFilterKeepTheirOwnConditions) {
+    const NetworkFilter filter = FilterOf(
+        "/a.js$domain=one.example\n"
+        "/b.js$domain=two.example\n"
+        "/c.js$domain=one.example,method=post\n"
+        "/d.js$to=cdn.example\n"
+        "/e.js$denyallow=cdn.example\n"
+        "||one.example^$domain=two.example\n"
+        "||r.example/x.js$script,redirect=noopjs\n"
+        "||r.example/y.js$script,redirect=noopjs:1\n"
+        "||r.example/y.js$script,redirect=noop.txt:5\n");
+    const Request requests[] = {
+        {"https://x.net/a.js", "https://one.example/", Type::kScript, Action::kBlock},
+        {"https://x.net/a.js", "https://two.example/", Type::kScript, Action::kNone},
+        {"https://x.net/b.js", "https://two.example/", Type::kScript, Action::kBlock},
+        {"https://x.net/b.js", "https://one.example/", Type::kScript, Action::kNone},
+        {"https://x.net/c.js", "https://one.example/", Type::kScript, Action::kBlock, "POST"},
+        {"https://x.net/c.js", "https://one.example/", Type::kScript, Action::kNone},
+        {"https://cdn.example/d.js", kPage, Type::kScript, Action::kBlock},
+        {"https://other.example/d.js", kPage, Type::kScript, Action::kNone},
+        {"https://cdn.example/e.js", kPage, Type::kScript, Action::kNone},
+        {"https://other.example/e.js", kPage, Type::kScript, Action::kBlock},
+        {"https://one.example/", "https://two.example/", Type::kImage, Action::kBlock},
+        {"https://one.example/", "https://one.example/", Type::kImage, Action::kNone},
+        {"https://r.example/x.js", kPage, Type::kScript, Action::kRedirect},
+        {"https://r.example/y.js", kPage, Type::kScript, Action::kRedirect},
+    };
+    ExpectVerdicts(filter, requests);
+    EXPECT_EQ(filter.Match({"https://r.example/x.js", kPage, Type::kScript}).resource, "noop.js");
+    EXPECT_EQ(filter.Match({"https://r.example/y.js", kPage, Type::kScript}).resource, "noop.txt");
 }
 
 TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
