@@ -4,7 +4,9 @@
 #   - tests/skin/memory_module_test.cpp, the same loader tests as on Linux, over the GoogleTest
 #     stand-in in tests/skin/wine/gtest/;
 #   - tests/skin/wine/real_dll_checks.cpp, against DLLs built here by the same cross compiler.
-# Prints PASS or FAIL and exits non-zero on failure. Headless: a console program needs no X.
+# Prints PASS or FAIL and exits non-zero on failure. Where wine itself cannot run a 32-bit program
+# that does nothing (an emulator crashing under it), it prints SKIP and exits 0: the loader's tests
+# could not say anything there. Headless: a console program needs no X.
 #
 #   scripts/test-loader-wine.sh [--build-only] [test name filter]
 #   LUMARU_WINE_DIR=<dir>      build directory (default build-wine)
@@ -103,7 +105,20 @@ if [ -r /proc/sys/fs/binfmt_misc/qemu-i386 ] && head -1 /proc/sys/fs/binfmt_misc
     emulation=(WINELOADERNOEXEC=1)
 fi
 
-echo "== running under wine (prefix $prefix)"
+# First a program that does nothing: where wine itself cannot boot a prefix or run a 32-bit
+# program (an emulator that crashes under it, say), the loader's tests cannot say anything, and
+# this step says so instead of failing them.
+printf 'int main(void) { return 0; }\n' > "$out/nothing.c"
+"$cc" -O1 "$out/nothing.c" -o "$out/nothing.exe"
+echo "== starting wine (prefix $prefix)"
+run_started=$(date +%s)
+if ! (cd "$out" && env "${emulation[@]}" WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C timeout 900 wine ./nothing.exe); then
+    echo "SKIP: wine cannot run a 32-bit program that does nothing here (after" \
+         "$(( $(date +%s) - run_started ))s); the loader's tests under wine did not run."
+    exit 0
+fi
+echo "== wine runs ($(( $(date +%s) - run_started ))s); running the loader's tests"
 run_started=$(date +%s)
 status=0
 # No Mono or Gecko installers for a fresh prefix.
