@@ -1,5 +1,6 @@
 #include "toolkit/browser_profile.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
@@ -83,9 +84,6 @@ QWebEngineProfile* BrowserProfile() {
     if (profile) {
         return profile;
     }
-    // The engine starts with the first profile and reads its switches then.
-    const ScopedVariable switches("QTWEBENGINE_CHROMIUM_FLAGS",
-                                  BrowserEngineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     // The engine reads a named profile's preferences from the data directory the moment the
     // profile is made, before any folder of its own can be set; under a storage root the data
     // and cache directories are that root's while the profile is made.
@@ -113,24 +111,6 @@ QWebEngineProfile* BrowserProfile() {
     // window.open on load or from a timer (an ad's pop-up) before any browser hears of it.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     return profile;
-}
-
-QByteArray BrowserEngineSwitches(QByteArray switches) {
-    for (const char* chosen : {"--process-per-", "--single-process", "--renderer-process-limit",
-                               "--site-per-process", "--disable-site-isolation"}) {
-        if (switches.contains(chosen)) {
-            return switches;
-        }
-    }
-    // The engine keeps one --disable-features switch only, so a list the user gave takes ours in.
-    constexpr QByteArrayView kDisable = "--disable-features=";
-    constexpr QByteArrayView kSpare = "SpareRendererForSitePerProcess";
-    if (const qsizetype at = switches.indexOf(kDisable); at >= 0) {
-        switches.insert(at + kDisable.size(), kSpare.toByteArray() + ',');
-    } else {
-        switches.append(" ").append(kDisable).append(kSpare);
-    }
-    return switches.append(" --site-per-process --process-per-site").trimmed();
 }
 
 void ReleaseBrowserProfile() {

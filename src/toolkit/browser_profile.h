@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 class QWebEngineProfile;
@@ -26,21 +25,15 @@ void SetBrowserStorageRoot(const QString& root);
 // engine takes schemes; a handler for it goes on the profile.
 inline constexpr char kProgramScheme[] = "lumaru-resource";
 
-// The shared profile, made on first use.
+// The shared profile, made on first use. The engine keeps its own process model: each browser's
+// pages run in a renderer of their own, so one crashed page takes no other window's with it, and a
+// page's frames of other sites stay in the page's process. A process for each such frame (strict
+// site isolation) started a renderer for a route page's ad frame just as the page began, which
+// held its video back by 40-60 ms on two cores.
 QWebEngineProfile* BrowserProfile();
 
 // Deletes the profile, writing what it holds to disk. Only once every browser is gone; the next
 // BrowserProfile() makes a fresh one on the same folders.
 void ReleaseBrowserProfile();
-
-// The browser engine's switches: the user's (from QTWEBENGINE_CHROMIUM_FLAGS) with the program's
-// process model added. Every site gets processes of its own, and all pages of one site share one
-// renderer process, whatever browser of the program shows them: a route page on the host of a
-// page already open (the small browser's, the music window's, a route the test window tried)
-// starts at once in that page's warm process instead of waiting for a new one, while no page ever
-// shares a process with a page of another site. The engine's spare renderer, an idle process kept
-// ready for the next new site, is left out: it would hold as much memory as a page for as long as
-// the program runs. A process model the user chose is kept as it is.
-QByteArray BrowserEngineSwitches(QByteArray switches);
 
 }  // namespace lumaru

@@ -323,13 +323,11 @@ TEST_F(BrowserTest, KeysReloadAndGoBackAndForward) {
     EXPECT_TRUE(at("/second.html"));
 }
 
-// A page on a host that another browser of the program already shows starts in that page's
-// renderer process; a page of another site gets a process of its own. "localhost" is the same
-// loopback server under a different site.
-TEST_F(BrowserTest, PagesOfOneSiteShareARendererAndOtherSitesDoNot) {
+// Each browser's page has a renderer of its own, even for the same site: a route page that
+// crashes takes no other window's page with it.
+TEST_F(BrowserTest, EachBrowsersPageRunsInARendererOfItsOwn) {
     pages_ = [](const Request& request) -> std::optional<Reply> {
-        if (request.target == "/route.html" || request.target == "/music.html" ||
-            request.target == "/elsewhere.html") {
+        if (request.target == "/route.html" || request.target == "/music.html") {
             return Reply::Ok("<html><body>" + request.target + "</body></html>");
         }
         return std::nullopt;
@@ -346,32 +344,8 @@ TEST_F(BrowserTest, PagesOfOneSiteShareARendererAndOtherSitesDoNot) {
     music->SetAddress(Url("/music.html"));
     const qint64 musicProcess = rendererOf(music, Url("/music.html"));
     ASSERT_GT(routeProcess, 0);
-    EXPECT_EQ(musicProcess, routeProcess);
-
-    QString otherSite = Url("/elsewhere.html");
-    otherSite.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-    music->SetAddress(otherSite);
-    const qint64 otherProcess = rendererOf(music, otherSite);
-    ASSERT_GT(otherProcess, 0);
-    EXPECT_NE(otherProcess, routeProcess);
-}
-
-// The process model joins the user's own switches; a process model the user chose is kept.
-TEST(BrowserEngineSwitchesTest, AddsTheProcessModelToTheUsersSwitches) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"",
-         "--disable-features=SpareRendererForSitePerProcess --site-per-process "
-         "--process-per-site"},
-        {"--disable-gpu --disable-features=WebUSB,Foo",
-         "--disable-gpu --disable-features=SpareRendererForSitePerProcess,WebUSB,Foo "
-         "--site-per-process --process-per-site"},
-        {"--single-process", "--single-process"},
-        {"--process-per-tab --disable-gpu", "--process-per-tab --disable-gpu"},
-        {"--disable-site-isolation-trials", "--disable-site-isolation-trials"},
-    };
-    for (const auto& [user, expected] : cases) {
-        EXPECT_EQ(BrowserEngineSwitches(user), QByteArray(expected)) << user;
-    }
+    ASSERT_GT(musicProcess, 0);
+    EXPECT_NE(musicProcess, routeProcess);
 }
 
 // A login that sets only a session cookie is still sent after the program's windows are torn
