@@ -47,8 +47,10 @@ QString OwnBlockedHostsPath() {
     return UserConfigFolder() + QStringLiteral("/blocked-hosts.txt");
 }
 
-LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPath,
-                          std::stop_token stop) {
+namespace {
+
+LoadedFilters BuildFilters(const QString& listsFolder, const QString& ownHostsPath,
+                           std::stop_token stop) {
     LoadedFilters loaded;
     NetworkFilterBuilder requests;
     requests.SetPublicSuffixList(View(ReadWholeFile(
@@ -74,7 +76,15 @@ LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPat
     requests.AddHostLines(View(ReadWholeFile(ownHostsPath, kMaxListBytes)));
     loaded.requests = std::make_shared<const NetworkFilter>(std::move(requests).Build());
     loaded.harmfulHosts = std::make_shared<const HostFilter>(std::move(harmful).Build());
-    // The list texts and the builders' working tables are gone.
+    return loaded;
+}
+
+}  // namespace
+
+LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPath,
+                          std::stop_token stop) {
+    LoadedFilters loaded = BuildFilters(listsFolder, ownHostsPath, stop);
+    // The list texts and the builders' working tables went with BuildFilters's frame.
     ReturnFreedMemory();
     return loaded;
 }

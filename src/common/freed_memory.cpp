@@ -1,5 +1,8 @@
 #include "common/freed_memory.h"
 
+// A C library header first: glibc names itself (__GLIBC__) only in its own headers.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
