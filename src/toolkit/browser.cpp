@@ -86,9 +86,8 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
             });
     AddBrowserKeys(this, page_);
     if (!firstAddress.isEmpty()) {
-        // A page that starts with its address opens in the renderer process of that address's
-        // site, one another browser may already have warm; shown first, it would start a process
-        // of its own for its empty document.
+        // A page that starts with its address starts one renderer, for that address; shown first,
+        // it would start one for its empty document and may need another for the address.
         page_->setUrl(firstAddress);
     }
     setPage(page_);
