@@ -80,6 +80,19 @@ start_session() {
 }
 
 # The panel toggle "按钮1" stands at 0, 184 (24 x 104) while the panel is in.
+# A whole session whose first window (the notice, or the up-to-date message) is saved to $1.
+session_saving_first_window() {
+    local shot=$1
+    on_first_window() {
+        sleep 1
+        import -window "$1" "$shot"
+        echo "Saved $shot (window caption: '$2')"
+    }
+    start_session
+    end_session
+    unset -f on_first_window
+}
+
 open_side_panel() {
     "${xhelper[@]}" click "$main" 12 236
     sleep 0.5

@@ -16,14 +16,7 @@ listed=screenshots/demo-minimised-window-list.png
 XDG_DATA_HOME=$(mktemp -d -t lumaru-first.XXXXXX)
 export XDG_DATA_HOME
 
-on_first_window() {
-    sleep 1
-    import -window "$1" "$notice"
-    echo "Saved $notice (window caption: '$2')"
-}
-start_session
-end_session
-unset -f on_first_window
+session_saving_first_window "$notice"
 rm -rf "$XDG_DATA_HOME"
 
 command -v openbox >/dev/null && command -v xdotool >/dev/null || bash scripts/install-deps.sh test

@@ -22,14 +22,7 @@ program_args=(--config docs/remote-config-sample.html)
 start_session
 end_session
 program_args=()
-on_first_window() {
-    sleep 1
-    import -window "$1" "$notice"
-    echo "Saved $notice (window caption: '$2')"
-}
-start_session
-end_session
-unset -f on_first_window
+session_saving_first_window "$notice"
 
 # The demo: one start keeps the demo page, the next finds no page and plays the kept route 0.
 start_session --demo
