@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/text_search.h"
+
 namespace lumaru::demo {
 namespace {
 
@@ -30,19 +32,6 @@ std::string_view ReasonPhrase(int status) {
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -67,13 +56,13 @@ void ReadConnectionHeaders(std::string_view lines, bool http11, HttpRequest& req
         }
         const std::string_view name = Trimmed(line.substr(0, colon));
         const std::string_view value = Trimmed(line.substr(colon + 1));
-        if (EqualsIgnoringCase(name, "connection")) {
-            if (EqualsIgnoringCase(value, "close")) {
+        if (EqualsText(name, "connection", true)) {
+            if (EqualsText(value, "close", true)) {
                 close = true;
-            } else if (EqualsIgnoringCase(value, "keep-alive")) {
+            } else if (EqualsText(value, "keep-alive", true)) {
                 close = false;
             }
-        } else if (EqualsIgnoringCase(name, "content-length")) {
+        } else if (EqualsText(name, "content-length", true)) {
             std::size_t length = 0;
             for (const char c : value) {
                 if (c < '0' || c > '9' || length > (std::size_t{1} << 40)) {
@@ -83,7 +72,7 @@ void ReadConnectionHeaders(std::string_view lines, bool http11, HttpRequest& req
                 length = length * 10 + static_cast<std::size_t>(c - '0');
             }
             request.contentLength = length;
-        } else if (EqualsIgnoringCase(name, "transfer-encoding")) {
+        } else if (EqualsText(name, "transfer-encoding", true)) {
             lengthKnown = false;
         }
     }

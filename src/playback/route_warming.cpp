@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/url_parts.h"
+#include "text/text_search.h"
 
 namespace lumaru {
 
@@ -13,18 +14,17 @@ std::string RouteOrigin(std::string_view prefix) {
     // Up to the end of the host and port: the first '/', '?' or '#' after "://".
     const std::size_t hostStart = prefix.find("://") + 3;
     const std::size_t hostEnd = std::min(prefix.find_first_of("/?#", hostStart), prefix.size());
-    std::string origin(prefix.substr(0, hostEnd));
+    std::string origin = ToLowerAscii(prefix.substr(0, hostEnd));
     // The user information is no part of an origin, and must not reach a script.
     if (const std::size_t at = origin.rfind('@'); at != std::string::npos && at > hostStart) {
         origin.erase(hostStart, at + 1 - hostStart);
     }
-    for (std::size_t i = 0; i < origin.size(); ++i) {
-        char& c = origin[i];
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        // A host name, an address in brackets and a port: nothing else may stand in an origin.
+    // A host name, an address in brackets and a port: nothing else may stand in an origin.
+    for (std::size_t i = hostStart; i < origin.size(); ++i) {
+        const char c = origin[i];
         const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
                            c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
-        if (i >= hostStart && !plain) {
+        if (!plain) {
             return {};
         }
     }
