@@ -12,6 +12,7 @@
 #include "skin/memory_module.h"
 #include "skin/skin_engine.h"
 #include "toolkit/browser_profile.h"
+#include "toolkit/program_font.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru {
@@ -48,6 +49,7 @@ int ProgramStart() {
     Program& program = Program::Instance();
     State().skinEngineLoader = std::make_shared<MemoryModule>();
     program.RegisterExitRoutine(&ProgramExit);
+    UseProgramFont();
     LoadSkinEngine();
     LoadWindow<MainWindow>();
     // The routes are read: what the command line or a later start asked for can play.
