@@ -78,7 +78,7 @@ MainWindow::MainWindow() {
 
     Control<QLineEdit>(this, "编辑框1")
         ->setText(QString::fromStdString(CurrentEndpoints().defaultVideo));
-    Control<QLabel>(this, "图片框1")->setPixmap(QPixmap(QStringLiteral(":/assets/start.png")));
+    ShowStartPicture();
     // The version signal is an edit box nobody sees; only its text-changed event matters.
     Control<QLineEdit>(this, "版本控制")->hide();
 
@@ -299,8 +299,14 @@ void MainWindow::GoHome() {
     // the start picture shown here again.
     goingHome_ = true;
     MainBrowser()->SetAddress(QStringLiteral("about:blank"));
-    Control<QLabel>(this, "图片框1")->show();
+    ShowStartPicture();
     SetAlwaysOnTop(false);
+}
+
+void MainWindow::ShowStartPicture() {
+    auto* picture = Control<QLabel>(this, "图片框1");
+    picture->setPixmap(QPixmap(QStringLiteral(":/assets/start.png")));
+    picture->show();
 }
 
 }  // namespace lumaru

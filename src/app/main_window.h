@@ -48,6 +48,7 @@ protected:
 private:
     void ConnectHandlers();
     void GoHome();
+    void ShowStartPicture();
 
     bool goingHome_ = false;
 };

@@ -25,7 +25,10 @@ Browser* MainBrowserOf(const QWidget& main) {
 }  // namespace
 
 void UncoverMainBrowser(QWidget& main) {
-    Control<QLabel>(&main, "图片框1")->hide();
+    auto* picture = Control<QLabel>(&main, "图片框1");
+    picture->hide();
+    // Its pixels are not kept while the browser plays: going home draws the picture again.
+    picture->clear();
     Control<QLabel>(&main, "标签1")->hide();
 }
 

@@ -1,5 +1,6 @@
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,12 +129,18 @@ TEST_F(MainWindowTest, MovingDocksOnlyVisibleSideWindows) {
 }
 
 TEST_F(MainWindowTest, HomeShowsTheStartPictureAgainButNotTheLabel) {
+    auto* picture = Control<QLabel>(main_, "图片框1");
+    const QImage start = picture->pixmap().toImage();
     main_->UncoverBrowser();
+    // The hidden picture's pixels are not kept meanwhile.
+    EXPECT_TRUE(picture->pixmap().isNull());
     main_->SetAlwaysOnTop(true);
     Press("超级链接框3");
     EXPECT_TRUE(WaitUntil([&] { return main_->MainBrowser()->url() == QUrl("about:blank"); }));
     QTest::qWait(300);
-    EXPECT_TRUE(Control<QLabel>(main_, "图片框1")->isVisible());
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(start.isNull());
+    EXPECT_EQ(picture->pixmap().toImage(), start);
     EXPECT_FALSE(Control<QLabel>(main_, "标签1")->isVisible());
     EXPECT_FALSE(main_->AlwaysOnTop());
 }
