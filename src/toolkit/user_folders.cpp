@@ -46,7 +46,16 @@ QByteArray ReadWholeFile(const QString& path, qint64 maxBytes) {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QByteArray bytes = file.read(maxBytes + 1);
+    // Room for the size the open file has and one byte more, which tells a file that grew since:
+    // a read of maxBytes would set aside that much for every file, and keep it with the bytes.
+    const qint64 size = file.size();
+    if (size > maxBytes) {
+        return {};
+    }
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size) {
+        bytes += file.read(maxBytes + 1 - bytes.size());
+    }
     return bytes.size() > maxBytes ? QByteArray() : bytes;
 }
 
