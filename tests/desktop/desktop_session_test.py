@@ -55,6 +55,15 @@ class Session:
             self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
 
     def __enter__(self):
+        # A session that fails to come up ends what it started: Xvfb and openbox keep the test's
+        # output open, and the test would wait on them until its time runs out.
+        try:
+            return self.bring_up()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+
+    def bring_up(self):
         read, write = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
                                  f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
@@ -73,9 +82,12 @@ class Session:
                                                stderr=subprocess.DEVNULL))
         wait_for("the window manager", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"))
         self.log = open(os.path.join(self.home.name, "server.log"), "w+")
-        self.processes.append(subprocess.Popen([self.server_path, "--log-requests"],
-                                               stdout=self.log))
-        wait_for("the demo server", lambda: "serving" in self.server_log())
+        server = subprocess.Popen([self.server_path, "--log-requests"], stdout=self.log)
+        self.processes.append(server)
+        wait_for("the demo server",
+                 lambda: "serving" in self.server_log() or server.poll() is not None)
+        if server.poll() is not None:
+            raise Failure(f"the demo server ended at once (exit {server.returncode})")
         return self
 
     def __exit__(self, *exc):
@@ -83,7 +95,8 @@ class Session:
             if process.poll() is None:
                 process.kill()
             process.wait()
-        self.log.close()
+        if hasattr(self, "log"):
+            self.log.close()
         self.home.cleanup()
 
     # --- the program --------------------------------------------------------------------------
