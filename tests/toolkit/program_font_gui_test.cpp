@@ -34,8 +34,8 @@ TEST(ProgramFont, ACaptionIsDrawnWholeInTheSimplifiedChineseFace) {
     UseProgramFont();
     UseProgramFont();  // as every start in one process does
     // Not the desktop's Latin face with a Japanese face for the Han letters.
-    EXPECT_EQ(FacesOf(QStringLiteral("线路设置 Lumaru 3.0")),
-              QStringList{QStringLiteral("Noto Sans CJK SC")});
+    EXPECT_EQ(FacesOf(QStringLiteral("线路设置 Lumaru 3.0")).join(", ").toStdString(),
+              "Noto Sans CJK SC");
     QApplication::setFont(desktops);
 }
 
