@@ -38,8 +38,7 @@ QString UserConfigFolder() {
 }
 
 QByteArray ReadWholeFile(const QString& path, qint64 maxBytes) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxBytes) {
+    if (!QFileInfo(path).isFile()) {
         return {};
     }
     QFile file(path);
