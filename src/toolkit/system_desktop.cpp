@@ -1,11 +1,11 @@
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QNetworkInformation>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <chrono>
 
 #include "common/endpoints.h"
+#include "net/default_route.h"
 #include "net/whole_page_fetch.h"
 #include "toolkit/desktop.h"
 
@@ -75,12 +75,9 @@ public:
     void OpenAddress(const QString& address) override { QDesktopServices::openUrl(QUrl(address)); }
 
     bool InternetConnected() override {
-        // Where the system reports reachability, a disconnected machine needs no probe.
-        if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::instance()) {
-            const auto* info = QNetworkInformation::instance();
-            if (info && info->reachability() == QNetworkInformation::Reachability::Disconnected) {
-                return false;
-            }
+        // A machine whose routing tables lead nowhere needs no probe.
+        if (SystemRouteOut() == RouteOut::kNone) {
+            return false;
         }
         using namespace std::chrono_literals;
         return ProbeAddress(CurrentEndpoints().internetProbe, 5s);
