@@ -48,9 +48,8 @@ std::string KeptNotice(const std::string& keptOn, const std::string& pageNotice)
 // The notice of a start with no routes at all: the page gave nothing and nothing is kept. It says
 // why the routes are empty and where the user can set them, in place of an empty box.
 std::string NoRoutesNotice() {
-    // One line, the reason first: the small notice box shows its first two rows.
-    return ToGbk(QStringLiteral(
-        "读不到配置页，还没有线路：可在“线路设置…”中填写，或用 --config 指定配置页。"));
+    // Short enough for the two rows the small notice box shows, the reason first.
+    return ToGbk(QStringLiteral("读不到配置页，没有线路：请在“线路设置…”填写或用 --config 指定"));
 }
 
 }  // namespace
