@@ -88,16 +88,18 @@ bool Ipv6Default(std::string_view line) {
            fields[1] == "00" && UsableDefault(fields[9], fields[8]);
 }
 
-std::string ReadSmallFile(const char* path) {
+// The table's text, or at most its first kMaxTableBytes; `cut` tells which.
+constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
+
+std::string ReadTable(const char* path, bool& cut) {
     std::ifstream file(path);
     std::string text;
     std::array<char, 4096> chunk;
-    // Tables of a router can be long; a default route is near the top of any table here, so a
-    // bounded read is enough and a runaway file cannot hold the check.
-    while (file && text.size() < (std::size_t{1} << 20)) {
+    while (file && text.size() < kMaxTableBytes) {
         file.read(chunk.data(), chunk.size());
         text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
     }
+    cut = file && file.peek() != std::ifstream::traits_type::eof();
     return text;
 }
 
@@ -112,7 +114,14 @@ RouteOut RouteOutIn(std::string_view ipv4Table, std::string_view ipv6Table) {
 }
 
 RouteOut SystemRouteOut() {
-    return RouteOutIn(ReadSmallFile("/proc/net/route"), ReadSmallFile("/proc/net/ipv6_route"));
+    // A desktop's tables are a few lines; a router's full table is not read whole at start, and
+    // where its default route may lie past what was read, the probe decides.
+    bool ipv4Cut = false;
+    bool ipv6Cut = false;
+    const std::string ipv4 = ReadTable("/proc/net/route", ipv4Cut);
+    const std::string ipv6 = ReadTable("/proc/net/ipv6_route", ipv6Cut);
+    const RouteOut answer = RouteOutIn(ipv4, ipv6);
+    return answer == RouteOut::kNone && (ipv4Cut || ipv6Cut) ? RouteOut::kUnknown : answer;
 }
 
 }  // namespace lumaru

@@ -19,7 +19,8 @@ enum class RouteOut {
 // table that could not be read. Lines that do not parse are passed over.
 RouteOut RouteOutIn(std::string_view ipv4Table, std::string_view ipv6Table);
 
-// The same for this machine's tables.
+// The same for this machine's tables; kUnknown too where a table is longer than is read at start
+// and what was read holds no default route.
 RouteOut SystemRouteOut();
 
 }  // namespace lumaru
