@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <fstream>
 #include <string>
@@ -37,23 +38,14 @@ bool AllZeros(std::string_view hex) {
     return !hex.empty() && hex.find_first_not_of('0') == std::string_view::npos;
 }
 
-// The value of a field of hexadecimal digits; false when it is none.
+// The value of a field of at most eight hexadecimal digits; false when it is none.
 bool ParseHex(std::string_view hex, unsigned long& value) {
-    if (hex.empty() || hex.size() > 8) {
+    if (hex.size() > 8) {
         return false;
     }
-    value = 0;
-    for (char digit : hex) {
-        const unsigned long nibble = digit >= '0' && digit <= '9'   ? digit - '0'
-                                     : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
-                                     : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
-                                                                    : 16;
-        if (nibble == 16) {
-            return false;
-        }
-        value = value << 4 | nibble;
-    }
-    return true;
+    const char* end = hex.data() + hex.size();
+    const auto [stop, error] = std::from_chars(hex.data(), end, value, 16);
+    return error == std::errc() && stop == end;
 }
 
 bool UsableDefault(std::string_view iface, std::string_view flagsHex) {
