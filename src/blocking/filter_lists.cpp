@@ -56,11 +56,15 @@ LoadedFilters BuildFilters(const QString& listsFolder, const QString& ownHostsPa
     requests.SetPublicSuffixList(View(ReadWholeFile(
         listsFolder + QLatin1Char('/') + QLatin1String(kPublicSuffixList), kMaxListBytes)));
     HostFilterBuilder harmful;
-    const QFileInfoList lists =
-        QDir(listsFolder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-    for (const QFileInfo& list : lists) {
+    // Every file, the lists picked by name here: a name filter would bring in Qt's regular
+    // expression engine (half a megabyte of code made resident) for one suffix.
+    const QFileInfoList files = QDir(listsFolder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& list : files) {
         if (stop.stop_requested()) {
             return {};
+        }
+        if (!list.fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+            continue;
         }
         const QByteArray text = ReadWholeFile(list.filePath(), kMaxListBytes);
         if (text.isEmpty()) {

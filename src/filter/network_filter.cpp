@@ -680,11 +680,11 @@ std::size_t NetworkFilter::MemoryBytes() const noexcept {
         conditions_.capacity() * sizeof(Conditions) + refs_.capacity() * sizeof(std::uint32_t) +
         keyBuckets_.capacity() * sizeof(std::uint32_t) + keys_.capacity() * sizeof(IndexKey) +
         seen_.capacity() * sizeof(std::uint64_t) + entries_.capacity() * sizeof(DomainEntry) +
-        lists_.capacity() * sizeof(DomainList) + regexes_.capacity() * sizeof(CompiledRegex) +
+        lists_.capacity() * sizeof(DomainList) + regexes_.capacity() * sizeof(LazyRegex) +
         regexLiterals_.capacity() * sizeof(Range) + wholeHosts_.MemoryBytes() +
         hostKinds_.capacity() * sizeof(HostKind) + hostRules_.capacity() * sizeof(HostRule) +
         suffixes_.MemoryBytes();
-    for (const CompiledRegex& regex : regexes_) {
+    for (const LazyRegex& regex : regexes_) {
         bytes += regex.MemoryBytes();
     }
     return bytes;

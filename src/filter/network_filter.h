@@ -2,9 +2,9 @@
 
 // The ad-block network filter: the block, exception and redirect rules of Adblock Plus and
 // uBlock Origin filter lists, matched against each request a page makes. Built once by
-// NetworkFilterBuilder, then read-only: Match allocates nothing (but a thread's first match of a
-// regular-expression rule, regex/compiled_regex.h) and takes no lock, so any number of threads
-// may call it at once.
+// NetworkFilterBuilder, then read-only: Match allocates nothing (but a regular-expression rule's
+// first match compiles it, and a thread's first match of any makes its match space,
+// regex/lazy_regex.h) and takes no lock, so any number of threads may call it at once.
 //
 // Most rules of the lists are blocks and exceptions on a whole host ("||host^" or a line that is
 // only a host, narrowed at most by type, party and method): those live in a packed host set,
@@ -28,7 +28,7 @@
 #include "filter/filter_request.h"
 #include "filter/packed_host_table.h"
 #include "filter/public_suffix_list.h"
-#include "regex/compiled_regex.h"
+#include "regex/lazy_regex.h"
 
 namespace lumaru {
 
@@ -186,7 +186,7 @@ private:
     std::vector<std::uint64_t> seen_;        // a bit per key hash: whether any key may have it
     std::vector<DomainEntry> entries_;
     std::vector<DomainList> lists_;
-    std::vector<CompiledRegex> regexes_;
+    std::vector<LazyRegex> regexes_;  // compiled by their first match
     // Per regular expression, text in bytes_ that any address it matches holds (lower-case).
     std::vector<Range> regexLiterals_;
     // The rules on a whole host.

@@ -392,8 +392,8 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
                  (read.startAnchor ? NetworkFilter::kStartAnchor : 0) |
                  (read.endAnchor ? NetworkFilter::kEndAnchor : 0) |
                  (read.matchCase ? NetworkFilter::kMatchCase : 0);
-    CompiledRegex compiled;
-    if (read.regex && !compiled.Compile(read.pattern, read.matchCase, true)) {
+    // A regular expression is checked now and compiled by the first request that reaches it.
+    if (read.regex && !CompiledRegex::Accepts(read.pattern, read.matchCase)) {
         return false;
     }
     Conditions conditions;
@@ -411,7 +411,7 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
         return false;  // more than 65,536 sets of conditions: no real set of lists comes near
     }
     if (read.regex) {
-        filter_.regexes_.push_back(std::move(compiled));
+        filter_.regexes_.emplace_back(read.pattern, read.matchCase);
         // What an address must hold for the expression to match: tried first, as it costs less.
         std::vector<RegexAtom> atoms;
         const std::string literal =
@@ -920,7 +920,7 @@ NetworkFilter NetworkFilterBuilder::Build() && {
     rules.reserve(indexed.size());
     std::vector<Conditions> conditions;
     conditions.reserve(filter.conditions_.size() + 1);
-    std::vector<CompiledRegex> regexes;
+    std::vector<LazyRegex> regexes;
     regexes.reserve(filter.regexLiterals_.size());
     std::vector<NetworkFilter::Range> regexLiterals;
     regexLiterals.reserve(filter.regexLiterals_.size());

@@ -1,17 +1,18 @@
 #pragma once
 
-// A read-only set of host names, each with a byte of flags, packed for a large set: about 4 bytes
-// a host beside three quarters of its own bytes, where HostTable takes 12 to 16 beside all of
-// them. The hosts are spread over buckets of about eight by their hash, without empty slots: a
-// bucket's hosts lie side by side, each with a byte of its hash, its length and its flags, and
-// their names back to back in the same order, 6 bits a character (a name has only letters,
-// digits, '-', '_' and '.'; letter case is not kept). A lookup reads one bucket; it allocates
-// nothing and takes no lock.
+// A read-only set of host names, each with a byte of flags, packed for a large set: a host is
+// kept as the 64-bit hash of its name (host_hash.h) beside its flags, about 9.5 bytes whatever
+// its length, where HostTable takes 12 to 16 beside all of its bytes. The hashes are spread over
+// buckets of about eight by their high bits, without empty slots. A lookup reads one bucket; it
+// allocates nothing and takes no lock.
+//
+// Two names agreeing in all 64 bits are taken for one another: with a hundred thousand hosts, a
+// name not in the set is found in it about once in a hundred trillion lookups. A name someone
+// makes to agree with a listed host gains nothing it would not by being listed.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,26 +34,16 @@ public:
     // it is not in. Any bytes are taken.
     std::uint8_t Find(std::string_view host, std::uint64_t hash) const noexcept;
 
-    std::size_t size() const noexcept { return slots_.size(); }
+    std::size_t size() const noexcept { return flags_.size(); }
     std::size_t MemoryBytes() const noexcept {
-        return buckets_.capacity() * sizeof(Bucket) + slots_.capacity() * sizeof(Slot) +
-               hosts_.capacity();
+        return firsts_.capacity() * sizeof(std::uint32_t) +
+               hashes_.capacity() * sizeof(std::uint64_t) + flags_.capacity();
     }
 
 private:
-    struct Bucket {
-        std::uint32_t first = 0;   // its first slot
-        std::uint32_t offset = 0;  // where that slot's host starts in hosts_
-    };
-    struct Slot {
-        std::uint8_t tag = 0;  // a byte of the hash, to skip most comparisons
-        std::uint8_t length = 0;
-        std::uint8_t flags = 0;
-    };
-
-    std::vector<Bucket> buckets_;  // and one more, which ends the last
-    std::vector<Slot> slots_;
-    std::string hosts_;  // packed
+    std::vector<std::uint32_t> firsts_;  // per bucket its first host, and one more
+    std::vector<std::uint64_t> hashes_;  // the hosts' mixed hashes, bucket by bucket
+    std::vector<std::uint8_t> flags_;    // in the same order
 };
 
 }  // namespace lumaru

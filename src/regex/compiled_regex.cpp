@@ -42,6 +42,19 @@ pcre2_match_data* ThreadMatchData() {
     return data.get();
 }
 
+// The script engines' syntax, on bytes: no UTF mode, so any subject byte is matched as it is.
+pcre2_code* CompileCode(std::string_view pattern, bool caseSensitive) {
+    std::uint32_t flags = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+    flags |= caseSensitive ? 0 : PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    // An empty view may have no bytes at all; the engine wants a pointer still.
+    const char* bytes = pattern.data() ? pattern.data() : "";
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes), pattern.size(), flags, &error,
+                         &errorOffset, nullptr);
+}
+
 }  // namespace
 
 CompiledRegex::~CompiledRegex() {
@@ -60,18 +73,17 @@ CompiledRegex& CompiledRegex::operator=(CompiledRegex&& other) noexcept {
     return *this;
 }
 
+bool CompiledRegex::Accepts(std::string_view pattern, bool caseSensitive) {
+    pcre2_code* code = CompileCode(pattern, caseSensitive);
+    pcre2_code_free(code);
+    return code != nullptr;
+}
+
 bool CompiledRegex::Compile(std::string_view pattern, bool caseSensitive, bool jit) {
     pcre2_code_free(CodeOf(code_));
     code_ = nullptr;
     jit_ = false;
-    // The script engines' syntax, on bytes: no UTF mode, so any subject byte is matched as it is.
-    std::uint32_t flags = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
-                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
-    flags |= caseSensitive ? 0 : PCRE2_CASELESS;
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     flags, &error, &errorOffset, nullptr);
+    pcre2_code* code = CompileCode(pattern, caseSensitive);
     if (!code) {
         return false;
     }

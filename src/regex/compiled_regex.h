@@ -32,6 +32,9 @@ public:
 
     bool Compiled() const noexcept { return code_ != nullptr; }
 
+    // Whether Compile would take the pattern, found without keeping it or making machine code.
+    static bool Accepts(std::string_view pattern, bool caseSensitive = false);
+
     // Whether the pattern matches anywhere in the subject. False without a pattern, and when
     // matching hits the engine's limit on backtracking (a pathological pattern and subject).
     bool Matches(std::string_view subject) const noexcept;

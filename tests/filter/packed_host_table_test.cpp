@@ -114,12 +114,8 @@ TEST(PackedHostTable, ManyHostsOfEveryLength) {
         const auto found = flagsOf.find(miss);  // another host of the set only by chance
         ASSERT_EQ(Find(table, miss), found == flagsOf.end() ? 0 : found->second) << miss;
     }
-    // About 4 bytes a host beside three quarters of its name.
-    std::size_t bytes = 0;
-    for (const std::string& host : hosts) {
-        bytes += host.size();
-    }
-    EXPECT_LT(table.MemoryBytes(), hosts.size() * 5 + bytes * 3 / 4 + 16);
+    // About 9.5 bytes a host, whatever its length.
+    EXPECT_LT(table.MemoryBytes(), hosts.size() * 10 + 16);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "regex/compiled_regex.h"
+#include "regex/lazy_regex.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ TEST(CompiledRegex, RejectedPatternsAndRunawayBacktrackingMatchNothing) {
     EXPECT_FALSE(regex.Compiled());
     EXPECT_FALSE(regex.Matches("(unclosed"));
     EXPECT_EQ(regex.MemoryBytes(), 0u);
+    EXPECT_TRUE(CompiledRegex::Accepts("a+", true));
+    EXPECT_FALSE(CompiledRegex::Accepts("(unclosed"));
+    EXPECT_FALSE(CompiledRegex::Accepts("\\"));
 
     // Exponential backtracking ends at the limit instead of running for ever.
     ASSERT_TRUE(regex.Compile("^(a+)+$"));
@@ -71,6 +75,53 @@ TEST(CompiledRegex, ThreadsMatchTheSamePatternAtOnce) {
     }
     for (const int count : counts) {
         EXPECT_EQ(count, 1000);
+    }
+}
+
+TEST(LazyRegex, CompilesOnItsFirstMatchOnly) {
+    LazyRegex regex(R"(^https?:\/\/[a-z]+\.example\/ad\d+\.js$)", false);
+    const std::size_t asText = regex.MemoryBytes();
+    EXPECT_FALSE(regex.Compiled());
+    EXPECT_TRUE(regex.Matches("HTTPS://cdn.example/ad7.js"));
+    EXPECT_TRUE(regex.Compiled());
+    EXPECT_GT(regex.MemoryBytes(), asText);
+    EXPECT_FALSE(regex.Matches("https://cdn.example/img7.js"));
+
+    LazyRegex caseSensitive("Banner", true);
+    EXPECT_FALSE(caseSensitive.Matches("banner"));
+    EXPECT_TRUE(caseSensitive.Matches("/Banner"));
+
+    // Moved while building: the compiled code goes along.
+    LazyRegex moved = std::move(regex);
+    EXPECT_TRUE(moved.Compiled());
+    EXPECT_TRUE(moved.Matches("https://cdn.example/ad1.js"));
+
+    // A pattern that slipped past the check matches nothing, and is not compiled again.
+    LazyRegex rejected("(unclosed", false);
+    EXPECT_FALSE(rejected.Matches("(unclosed"));
+    EXPECT_TRUE(rejected.Compiled());
+    EXPECT_FALSE(rejected.Matches("(unclosed"));
+}
+
+TEST(LazyRegex, ThreadsRacingToTheFirstMatchAgree) {
+    for (int round = 0; round < 20; ++round) {
+        const LazyRegex regex(R"(/ads?/[0-9]+\.js)", false);
+        std::vector<std::thread> threads;
+        std::vector<int> counts(4);
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 50; ++i) {
+                    counts[t] += regex.Matches("https://x.example/" +
+                                               std::string(i % 2 ? "ad" : "img") + "/1.js");
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const int count : counts) {
+            EXPECT_EQ(count, 25);
+        }
     }
 }
 
