@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a 32x32, 32-bit single-image .ico), the live window's tray icon (a
-seven-image .ico, 16 to 64 pixels), the start picture (PNG), and the program's icon for the
+seven-image .ico, 16 to 64 pixels), the start picture's title (PNG), and the program's icon for the
 desktop: hicolor PNGs from 16 to 256 pixels and a scalable SVG of the same badge.
 
 The files are committed under src/assets; run this again only to change their look.
@@ -103,38 +103,28 @@ def png_chunk(kind, payload):
             struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
 
 
-def write_start_picture(path, width=960, height=498):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            # A dark cinema gradient with a soft spotlight towards the upper middle.
-            d = math.hypot((x - width * 0.5) / width, (y - height * 0.35) / height)
-            light = max(0.0, 1.0 - d * 1.8)
-            r = int(18 + 70 * light)
-            g = int(20 + 40 * light)
-            b = int(36 + 90 * light)
-            rows += bytes((r, g, b))
-    png = b"\x89PNG\r\n\x1a\n"
-    png += png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += png_chunk(b"IEND", b"")
-    path.write_bytes(png)
-
-
-def write_title(path):
-    """Writes the product's name and motto onto the start picture (needs ImageMagick and the
-    Noto CJK fonts; without them the picture stays a plain gradient)."""
+def write_start_title(path, width=960, height=498):
+    """Writes the product's name and motto of the start picture, on a transparent ground cut to
+    the letters, with their place on the picture in the PNG's oFFs chunk (the program draws the
+    picture's gradient itself). Needs ImageMagick and the Noto CJK fonts."""
     if not shutil.which("convert"):
-        return
+        sys.exit("make-assets: the start title needs ImageMagick's convert")
     bold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"
     regular = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
-    subprocess.run(["convert", str(path),
-                    "-gravity", "center", "-fill", "#F2E6FF", "-font", bold, "-pointsize", "72",
-                    "-annotate", "+0-40", "Lumaru影视",
-                    "-fill", "#B9A6D6", "-font", regular, "-pointsize", "22",
-                    "-annotate", "+0+40", "点左侧“Lumaru”展开工具栏，粘贴视频地址，选择线路，按“播放”",
-                    str(path)], check=True)
+    draw = ["convert", "-size", f"{width}x{height}", "xc:none", "-gravity", "center",
+            "-fill", "#F2E6FF", "-font", bold, "-pointsize", "72", "-annotate", "+0-40",
+            "Lumaru影视", "-fill", "#B9A6D6", "-font", regular, "-pointsize", "22",
+            "-annotate", "+0+40", "点左侧“Lumaru”展开工具栏，粘贴视频地址，选择线路，按“播放”",
+            "-trim"]
+    place = subprocess.run(draw + ["-format", "%X %Y", "info:"], check=True,
+                           capture_output=True, text=True).stdout
+    x, y = (int(v) for v in place.split())
+    png = subprocess.run(draw + ["+repage", "-strip", "PNG32:-"], check=True,
+                         capture_output=True).stdout
+    # oFFs in pixels goes before the image data.
+    data_at = png.index(b"IDAT") - 4
+    offset = png_chunk(b"oFFs", struct.pack(">iiB", x, y, 0))
+    path.write_bytes(png[:data_at] + offset + png[data_at:])
 
 
 def smooth_play_badge(x, y, size):
@@ -199,7 +189,6 @@ if __name__ == "__main__":
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_icon(ASSETS / "lumaru.ico")
     write_multi_icon(ASSETS / "live.ico", (16, 20, 24, 32, 40, 48, 64), live_badge)
-    write_start_picture(ASSETS / "start.png")
-    write_title(ASSETS / "start.png")
+    write_start_title(ASSETS / "start-title.png")
     write_desktop_icons(ASSETS / "icons" / "hicolor")
     sys.exit(0)

@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
+#include "app/start_picture.h"
 #include "blocking/blocked_count.h"
 #include "blocking/request_blocker.h"
 #include "catalogue/catalogue_window.h"
@@ -305,7 +305,7 @@ void MainWindow::GoHome() {
 
 void MainWindow::ShowStartPicture() {
     auto* picture = Control<QLabel>(this, "图片框1");
-    picture->setPixmap(QPixmap(QStringLiteral(":/assets/start.png")));
+    picture->setPicture(StartPicture());
     picture->show();
 }
 

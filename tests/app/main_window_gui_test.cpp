@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <cstdlib>
 
 #include "app/main_window.h"
 #include "app/music_window.h"
@@ -33,6 +34,15 @@ protected:
 
     QRect Geometry(const char* name) const { return Control<QWidget>(main_, name)->geometry(); }
 
+    // The start picture as its box draws it, without the small browser on it.
+    QImage StartPictureDrawn() const {
+        auto* picture = Control<QLabel>(main_, "图片框1");
+        QImage image(picture->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        picture->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    }
+
     void Press(const char* link) {
         QTest::mouseClick(Control<ClickableLabel>(main_, link), Qt::LeftButton);
     }
@@ -51,6 +61,39 @@ TEST_F(MainWindowTest, StartsCollapsedWithTheRemoteCaptionAndSmallBrowser) {
     auto* small = Control<Browser>(main_, "超文本浏览框2");
     EXPECT_TRUE(WaitUntil([&] { return small->url() == QUrl(Url("/small.html")); }));
     EXPECT_TRUE(Control<QLabel>(main_, "图片框1")->isVisible());
+}
+
+TEST_F(MainWindowTest, StartPictureIsTheSpotlightWithTheTitleOverIt) {
+    const QImage drawn = StartPictureDrawn();
+    ASSERT_EQ(drawn.size(), QSize(960, 498));
+    const auto near = [](QRgb pixel, QColor expected) {
+        return std::abs(qRed(pixel) - expected.red()) <= 3 &&
+               std::abs(qGreen(pixel) - expected.green()) <= 3 &&
+               std::abs(qBlue(pixel) - expected.blue()) <= 3;
+    };
+    // The spotlight's middle, a point half-way out, and the dark corners past its rim.
+    EXPECT_TRUE(near(drawn.pixel(480, 174), QColor(88, 60, 126)));
+    EXPECT_TRUE(near(drawn.pixel(480 + 240, 174), QColor(56, 42, 85)));  // a quarter across
+    for (const QPoint corner : {QPoint(0, 0), QPoint(959, 0), QPoint(0, 497), QPoint(959, 497)}) {
+        EXPECT_TRUE(near(drawn.pixel(corner), QColor(18, 20, 36)))
+            << corner.x() << ',' << corner.y();
+    }
+    // The name in its light lilac, and the motto's line below it, in their places.
+    int name = 0;
+    int motto = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (near(drawn.pixel(x, y), QColor(0xF2, 0xE6, 0xFF))) {
+                ++name;
+                EXPECT_TRUE(QRect(156, 178, 647, 90).contains(x, y)) << x << ',' << y;
+            } else if (near(drawn.pixel(x, y), QColor(0xB9, 0xA6, 0xD6))) {
+                ++motto;
+                EXPECT_TRUE(QRect(156, 270, 647, 40).contains(x, y)) << x << ',' << y;
+            }
+        }
+    }
+    EXPECT_GT(name, 2000);
+    EXPECT_GT(motto, 300);
 }
 
 TEST_F(MainWindowTest, ToggleTwiceReturnsTheLayout) {
@@ -130,17 +173,17 @@ TEST_F(MainWindowTest, MovingDocksOnlyVisibleSideWindows) {
 
 TEST_F(MainWindowTest, HomeShowsTheStartPictureAgainButNotTheLabel) {
     auto* picture = Control<QLabel>(main_, "图片框1");
-    const QImage start = picture->pixmap().toImage();
+    const QImage start = StartPictureDrawn();
     main_->UncoverBrowser();
-    // The hidden picture's pixels are not kept meanwhile.
-    EXPECT_TRUE(picture->pixmap().isNull());
+    // The hidden picture is not kept meanwhile.
+    EXPECT_TRUE(picture->picture().isNull());
     main_->SetAlwaysOnTop(true);
     Press("超级链接框3");
     EXPECT_TRUE(WaitUntil([&] { return main_->MainBrowser()->url() == QUrl("about:blank"); }));
     QTest::qWait(300);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_FALSE(start.isNull());
-    EXPECT_EQ(picture->pixmap().toImage(), start);
+    EXPECT_EQ(StartPictureDrawn(), start);
     EXPECT_FALSE(Control<QLabel>(main_, "标签1")->isVisible());
     EXPECT_FALSE(main_->AlwaysOnTop());
 }
