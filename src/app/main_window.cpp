@@ -304,9 +304,7 @@ void MainWindow::GoHome() {
 }
 
 void MainWindow::ShowStartPicture() {
-    auto* picture = Control<QLabel>(this, "图片框1");
-    picture->setPicture(StartPicture());
-    picture->show();
+    StartPicture::ShowOn(Control<QLabel>(this, "图片框1"));
 }
 
 }  // namespace lumaru

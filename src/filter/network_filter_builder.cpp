@@ -9,6 +9,7 @@
 #include "filter/host_name.h"
 #include "filter/list_lines.h"
 #include "filter/url_pattern.h"
+#include "regex/compiled_regex.h"
 
 namespace lumaru {
 namespace {

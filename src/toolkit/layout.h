@@ -16,7 +16,7 @@ enum class ControlKind {
     ComboList,         // QComboBox, drop-down list without typing
     ComboEdit,         // editable QComboBox
     CheckBox,          // QCheckBox
-    Picture,           // QLabel holding a pixmap or a picture, scaled to its size
+    Picture,           // QLabel holding a pixmap
     ReportList,        // QTreeWidget with a header and no root decoration
     Browser,           // Browser (a QWebEngineView)
 };

@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/music_window.h"
+#include "app/start_picture.h"
 #include "catalogue/catalogue_window.h"
 #include "common/shared_state.h"
 #include "gui_test_support.h"
@@ -175,8 +176,10 @@ TEST_F(MainWindowTest, HomeShowsTheStartPictureAgainButNotTheLabel) {
     auto* picture = Control<QLabel>(main_, "图片框1");
     const QImage start = StartPictureDrawn();
     main_->UncoverBrowser();
-    // The hidden picture is not kept meanwhile.
-    EXPECT_TRUE(picture->picture().isNull());
+    // The hidden picture's title is not kept meanwhile.
+    auto* painter = picture->findChild<StartPicture*>();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_FALSE(painter->HoldsTitle());
     main_->SetAlwaysOnTop(true);
     Press("超级链接框3");
     EXPECT_TRUE(WaitUntil([&] { return main_->MainBrowser()->url() == QUrl("about:blank"); }));
