@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "filter/host_table.h"
+#include "filter/packed_host_table.h"
 
 namespace lumaru {
 
@@ -40,12 +40,12 @@ private:
     static constexpr std::uint8_t kImportantBlock = 2;
     static constexpr std::uint8_t kAllow = 4;
 
-    using Entry = HostTable::Entry;
+    using Entry = PackedHostTable::Entry;
 
     // Entries with distinct hosts of 1 to 253 bytes, their flags the rules above.
     explicit HostFilter(std::span<const Entry> entries) : hosts_(entries) {}
 
-    HostTable hosts_;
+    PackedHostTable hosts_;
 };
 
 }  // namespace lumaru

@@ -1,7 +1,5 @@
 #include "filter/packed_host_table.h"
 
-#include <array>
-
 #include "filter/host_hash.h"
 
 namespace lumaru {
@@ -15,30 +13,6 @@ std::size_t BucketOf(std::uint64_t mixed, std::size_t buckets) {
     return static_cast<std::size_t>(((mixed >> 32) * buckets) >> 32);
 }
 
-// Whether each byte may be in a name, a letter in either case.
-constexpr std::array<bool, 256> kNameBytes = [] {
-    std::array<bool, 256> named = {};
-    for (const char c : std::string_view("-._0123456789abcdefghijklmnopqrstuvwxyz")) {
-        named[static_cast<unsigned char>(c)] = true;
-        if (c >= 'a' && c <= 'z') {
-            named[static_cast<unsigned char>(c - 'a' + 'A')] = true;
-        }
-    }
-    return named;
-}();
-
-bool IsName(std::string_view host) {
-    if (host.empty() || host.size() > kMaxLength) {
-        return false;
-    }
-    for (const char c : host) {
-        if (!kNameBytes[static_cast<unsigned char>(c)]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 PackedHostTable::PackedHostTable(std::span<const Entry> entries) {
@@ -46,7 +20,7 @@ PackedHostTable::PackedHostTable(std::span<const Entry> entries) {
     std::vector<std::uint8_t> flags;
     for (const Entry& entry : entries) {
         // Bucket numbers are 32 bits; no real set of lists comes near.
-        if (IsName(entry.host) && kept.size() < UINT32_MAX) {
+        if (!entry.host.empty() && entry.host.size() <= kMaxLength && kept.size() < UINT32_MAX) {
             kept.push_back(MixHash(HostHash(entry.host)));
             flags.push_back(entry.flags);
         }

@@ -1,10 +1,10 @@
 #pragma once
 
-// A read-only set of host names, each with a byte of flags, packed for a large set: a host is
-// kept as the 64-bit hash of its name (host_hash.h) beside its flags, about 9.5 bytes whatever
-// its length, where HostTable takes 12 to 16 beside all of its bytes. The hashes are spread over
-// buckets of about eight by their high bits, without empty slots. A lookup reads one bucket; it
-// allocates nothing and takes no lock.
+// A read-only set of hosts, each with a byte of flags, looked up by the backward host hash
+// (host_hash.h) so that a host and all its parents are looked up in one pass over it. A host is
+// kept as its 64-bit hash beside its flags, about 9.5 bytes whatever its length; the hashes are
+// spread over buckets of about eight by their high bits, without empty slots. A lookup reads one
+// bucket; it allocates nothing and takes no lock.
 //
 // Two names agreeing in all 64 bits are taken for one another: with a hundred thousand hosts, a
 // name not in the set is found in it about once in a hundred trillion lookups. A name someone
@@ -21,8 +21,8 @@ namespace lumaru {
 class PackedHostTable {
 public:
     struct Entry {
-        std::string_view host;  // of letters, digits, '-', '_' and '.'
-        std::uint8_t flags;     // not 0
+        std::string_view host;
+        std::uint8_t flags;  // not 0
     };
 
     PackedHostTable() = default;

@@ -46,7 +46,7 @@ TEST(PackedHostTable, FindsEachHostByItsWholeName) {
         {"ac", 0},
         {"abc.df", 0},
         {"b", 0},
-        // Bytes no name holds, in place of one that would match; and nothing.
+        // Other bytes in place of one that would match; and nothing.
         {"ads!example", 0},
         {std::string_view("ads.example\0", 12), 0},
         {"", 0},
@@ -59,14 +59,24 @@ TEST(PackedHostTable, FindsEachHostByItsWholeName) {
     EXPECT_EQ(Find(table, shorter), 0);
 }
 
-TEST(PackedHostTable, LeavesOutWhatItCannotHold) {
+TEST(PackedHostTable, TakesAnyBytesButLeavesOutEmptyAndOverlongHosts) {
     const std::string tooLong = std::string(254, 'a') + ".b";
-    const PackedHostTable table(std::vector<PackedHostTable::Entry>{
-        {"", 1}, {tooLong, 2}, {"bücher.example", 3}, {"a b.example", 4}, {"ok.example", 5}});
-    EXPECT_EQ(table.size(), 1u);
+    const PackedHostTable table(std::vector<PackedHostTable::Entry>{{"", 1},
+                                                                    {tooLong, 2},
+                                                                    {"b\xc3\xbc"
+                                                                     "cher.example",
+                                                                     3},
+                                                                    {"[::1]", 4},
+                                                                    {"ok.example", 5}});
+    EXPECT_EQ(table.size(), 3u);
     EXPECT_EQ(Find(table, "ok.example"), 5);
+    EXPECT_EQ(Find(table,
+                   "B\xc3\xbc"
+                   "CHER.example"),
+              3);  // ASCII letters in either case
+    EXPECT_EQ(Find(table, "[::1]"), 4);
     EXPECT_EQ(Find(table, tooLong), 0);
-    EXPECT_EQ(Find(table, "a b.example"), 0);
+    EXPECT_EQ(Find(table, ""), 0);
 
     const PackedHostTable empty;
     EXPECT_EQ(empty.size(), 0u);
