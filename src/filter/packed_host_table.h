@@ -7,8 +7,9 @@
 // bucket; it allocates nothing and takes no lock.
 //
 // Two names agreeing in all 64 bits are taken for one another: with a hundred thousand hosts, a
-// name not in the set is found in it about once in a hundred trillion lookups. A name someone
-// makes to agree with a listed host gains nothing it would not by being listed.
+// name not in the set is found in it about once in a hundred trillion lookups. A name made on
+// purpose to agree with a listed one gains no more than a fresh domain would: it could slip past
+// a block (as a new domain does) or block itself, never anyone else's host.
 
 #include <cstddef>
 #include <cstdint>
