@@ -17,9 +17,7 @@ QImage ReadTitle() {
     QImageReader reader(QStringLiteral(":/assets/start-title.png"), "png");
     reader.setAutoDetectImageFormat(false);
     QImage title = reader.read();
-    const QPoint offset = title.offset();
-    title.convertTo(QImage::Format_ARGB32_Premultiplied);
-    title.setOffset(offset);
+    title.convertTo(QImage::Format_ARGB32_Premultiplied);  // the offset goes along
     return title;
 }
 

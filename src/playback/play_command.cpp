@@ -25,10 +25,8 @@ Browser* MainBrowserOf(const QWidget& main) {
 }  // namespace
 
 void UncoverMainBrowser(QWidget& main) {
-    auto* picture = Control<QLabel>(&main, "图片框1");
-    picture->hide();
-    // Its pixels are not kept while the browser plays: going home draws the picture again.
-    picture->clear();
+    // The picture's painter lets its pixels go while it is hidden; going home draws it again.
+    Control<QLabel>(&main, "图片框1")->hide();
     Control<QLabel>(&main, "标签1")->hide();
 }
 
