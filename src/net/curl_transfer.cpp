@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "net/tls_libraries.h"
+
 namespace lumaru {
 namespace {
 
@@ -18,7 +20,10 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 
 void EnsureCurlReady() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        PrepareTlsLibraries();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 char LowerAscii(char c) {
