@@ -6,7 +6,7 @@ set -euo pipefail
 
 mode=${1:-run}
 packages=(
-    build-essential cmake ninja-build ccache pkg-config python3
+    build-essential cmake ninja-build ccache mold pkg-config python3
     qt6-base-dev qt6-webengine-dev libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libssl-dev libpcre2-dev
     fonts-noto-cjk xvfb xauth
