@@ -5,10 +5,17 @@
 # the input that caused it is left in the output directory as crash-*, leak-* or timeout-*.
 #
 #   scripts/fuzz-loader.sh [seconds]        default 60
+#   scripts/fuzz-loader.sh --build-only     builds the fuzzer and its seed maker, runs nothing
 #   LUMARU_FUZZ_DIR=<dir>                   build and corpus directory (default build-fuzz)
+# The programs are built again only when a source they are made of is newer.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+build_only=
+if [ "${1:-}" = --build-only ]; then
+    build_only=1
+    shift
+fi
 seconds=${1:-60}
 out=${LUMARU_FUZZ_DIR:-$root/build-fuzz}
 cxx=${CXX_FUZZ:-clang++}
@@ -21,13 +28,25 @@ for name in call_address image_memory_posix memory_module pe_exports pe_headers 
 done
 includes=(-I "$root/src" -I "$root/tests/skin" -I "$root/fuzz")
 
-echo "== building the fuzzer in $out"
-"$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "${includes[@]}" "$root/fuzz/memory_module_fuzzer.cpp" "${loader_sources[@]}" -ldl \
-    -o "$out/memory_module_fuzzer"
-"$cxx" -std=c++20 -O1 "${includes[@]}" "$root/fuzz/make_seeds.cpp" \
-    "$root/tests/skin/pe_image_writer.cpp" -o "$out/make_seeds"
+# Whether the program is missing or older than this script or any file of the folders it is made
+# from.
+stale() {
+    [ ! -x "$1" ] ||
+        [ -n "$(find "$0" "$root/src/skin" "$root/tests/skin" "$root/fuzz" -maxdepth 1 -type f \
+                     -newer "$1" -print -quit)" ]
+}
+if stale "$out/memory_module_fuzzer" || stale "$out/make_seeds"; then
+    echo "== building the fuzzer in $out"
+    "$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
+        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+        "${includes[@]}" "$root/fuzz/memory_module_fuzzer.cpp" "${loader_sources[@]}" -ldl \
+        -o "$out/memory_module_fuzzer"
+    "$cxx" -std=c++20 -O1 "${includes[@]}" "$root/fuzz/make_seeds.cpp" \
+        "$root/tests/skin/pe_image_writer.cpp" -o "$out/make_seeds"
+fi
+if [ -n "$build_only" ]; then
+    exit 0
+fi
 rm -rf "$out/seeds"
 "$out/make_seeds" "$out/seeds"
 

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Builds the release tree and makes the Debian package of it with CPack:
 # dist/lumaru_<version>_amd64.deb. Its dependencies come from dpkg-shlibdeps.
-# LUMARU_PACKAGE_BUILD_DIR picks the build directory (default build/package).
+#   package.sh                 configures and builds build/package (LUMARU_PACKAGE_BUILD_DIR)
+#   package.sh --tree DIR      makes the package from DIR, a tree configured with the settings of
+#                              scripts/package-settings.sh (the test tree of scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+tree=
+if [[ ${1:-} == --tree ]]; then
+    tree=${2:?package.sh --tree needs a build directory}
+    [[ -f $tree/CPackConfig.cmake ]] || { echo "$tree is no configured tree with windows" >&2; exit 2; }
+fi
 
 bash scripts/install-deps.sh run
 # dpkg-shlibdeps (dpkg-dev, which calls file) finds the packages of the linked libraries.
@@ -20,17 +28,18 @@ if [[ ${#missing[@]} -gt 0 ]]; then
         "${missing[@]}" >/dev/null
 fi
 
-build=${LUMARU_PACKAGE_BUILD_DIR:-build/package}
-# Debian's compiler and linker flags, with every hardening feature (fortified functions, stack
-# protector, read-only relocations bound at start).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cppflags=$(dpkg-buildflags --get CPPFLAGS)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMARU_TESTS=OFF -DLUMARU_BENCH=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-ninja -C "$build"
+if [[ -n $tree ]]; then
+    build=$tree
+    # Only what the package holds, should anything of it be out of date.
+    ninja -C "$build" lumaru lumaru-demo lumaru-demo-server lumaru_packaging_files
+else
+    build=${LUMARU_PACKAGE_BUILD_DIR:-build/package}
+    source scripts/package-settings.sh
+    package_settings
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMARU_TESTS=OFF -DLUMARU_BENCH=OFF \
+        "${package_cmake_args[@]}" >/dev/null
+    ninja -C "$build"
+fi
 staging=$PWD/dist/.cpack
 rm -rf "$staging"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$staging" >/dev/null

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The round a user makes with the Debian package, on this machine (as root, or through sudo):
-# build it, check it as a packager would (lintian, desktop-file-validate, appstreamcli), install
-# it with apt-get, ask the installed program for its version, help and a wrong option, start it
-# and the demo launcher on a virtual display until their main windows show, remove the package
-# and check that nothing of it is left in /usr.
+# build it (or make it from the built tree LUMARU_PACKAGE_TREE names), check it as a packager
+# would (lintian, desktop-file-validate, appstreamcli), install it with apt-get, ask the installed
+# program for its version, help and a wrong option, start it and the demo launcher on a virtual
+# display until their main windows show, remove the package and check that nothing of it is left
+# in /usr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,8 @@ fail() {
 }
 
 bash scripts/install-deps.sh test
-bash scripts/package.sh
+# LUMARU_PACKAGE_TREE: make the package from this built tree (scripts/package.sh --tree).
+bash scripts/package.sh ${LUMARU_PACKAGE_TREE:+--tree "$LUMARU_PACKAGE_TREE"}
 version=$(sed -n 's/^project(Lumaru VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=dist/lumaru_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "scripts/package.sh did not write $deb"

@@ -4,61 +4,109 @@
 # sanitizers, the list windows' tests under the address sanitizer, the catalogue scraper under
 # the thread sanitizer, every parser's fuzzer and the loader's for a bounded time, the loader
 # tests under wine, and the Debian package's round (build, check, install, start, remove).
+#
+# Each set of sources is compiled once per flavour: the test tree is built with the package's
+# settings and the package is made from it; one sanitizer tree with windows serves the core
+# tests and the list windows' tests. The window tests mostly wait on pages, servers and timers,
+# so they run several to a core, while the other flavours build and the loader's tests run under
+# wine at the lowest priority. Each step prints its time. scripts/test-quick.sh is the quick loop
+# while changing the code.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh test || exit 1
+source scripts/test-tree.sh
 jobs=$(nproc)
 failed=()
+started=$(date +%s)
 step() {
-    local name=$1
+    local name=$1 status=0 began
     shift
+    began=$(date +%s)
     echo "=== $name"
-    if ! "$@"; then
-        failed+=("$name")
-    fi
+    "$@" || status=$?
+    echo "=== $name: $( ((status == 0)) && echo passed || echo FAILED) in $(($(date +%s) - began)) s"
+    ((status == 0)) || failed+=("$name")
 }
 
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARU_WERROR=ON >/dev/null &&
-    ninja -C build/test -j"$jobs" || exit 1
-step "core and window tests" ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 180
+build_test_tree() {
+    configure_test_tree && ninja -C build/test -j"$jobs"
+}
+step "configure and build the test tree" build_test_tree
+[[ ${#failed[@]} -eq 0 ]] || exit 1
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF -DLUMARU_SANITIZE=ON \
-    >/dev/null && ninja -C build/asan -j"$jobs" || exit 1
-step "core tests under the sanitizers" \
-    env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan -j"$jobs" --output-on-failure --timeout 300
-
-# The workers that fill the catalogue, search and live lists, and the windows that stop them:
-# their window tests again with the address sanitizer (the browser engine's own code leaks at
-# exit and frees with a size of its own; a use after free of ours is still caught),
-# and the catalogue scraper's stop and join logic under the thread sanitizer.
-cmake -S . -B build/asan-gui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_SANITIZE=ON >/dev/null || exit 1
+# The test programs of the core, and the window tests of the list windows: the workers that fill
+# the catalogue, search and live lists, and the windows that stop them.
+core_tests=$(cd tests && ls */*_test.cpp | grep -v '_gui_test\.cpp$' | xargs -n1 basename | sed 's/\.cpp$//')
 player_tests=$(cd tests && ls catalogue/*_gui_test.cpp search/*_gui_test.cpp live/*_gui_test.cpp \
     2>/dev/null | sed 's/\.cpp$//')
-ninja -C build/asan-gui -j"$jobs" $(basename -a $player_tests) || exit 1
+
+# Behind the window tests, at the lowest priority so that the tests never wait on them: the
+# sanitizer trees and the fuzzers are built, and the loader's tests run under wine (seconds where
+# the kernel runs 32-bit programs, two minutes of one core where only qemu-user does).
+build_other_flavours() {
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_SANITIZE=ON >/dev/null &&
+        ninja -C build/asan -j"$jobs" $core_tests $(basename -a $player_tests) &&
+        cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
+            -DLUMARU_SANITIZE_THREAD=ON >/dev/null &&
+        ninja -C build/tsan -j"$jobs" category_scraper_test &&
+        bash scripts/fuzz.sh --build-only
+}
+(renice -n 19 -p "$BASHPID" >/dev/null && build_other_flavours) >build/other-flavours.log 2>&1 &
+builder=$!
+rm -f build/loader-wine.status
+(
+    renice -n 19 -p "$BASHPID" >/dev/null
+    bash scripts/test-loader-wine.sh >build/loader-wine.log 2>&1
+    echo $? >build/loader-wine.status
+) &
+wine=$!
+
+step "core and window tests" ctest --test-dir build/test -j$((3 * jobs)) --output-on-failure \
+    --timeout 180
+
+waited=$(date +%s)
+if ! wait "$builder"; then
+    tail -40 build/other-flavours.log
+    echo "FAILED: building the sanitizer trees or the fuzzers"
+    exit 1
+fi
+echo "=== the other flavours were built $(($(date +%s) - waited)) s after the tests ended"
+
+step "core tests under the sanitizers" \
+    env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan -L core -j"$jobs" --output-on-failure --timeout 300
+
+# The browser engine's own code leaks at exit and frees with a size of its own; a use after free
+# of ours is still caught.
 run_player_tests() {
     local test status=0
     for test in $player_tests; do
         env QT_QPA_PLATFORM=offscreen \
             ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0 \
-            UBSAN_OPTIONS=print_stacktrace=1 "build/asan-gui/tests/$test" || status=1
+            UBSAN_OPTIONS=print_stacktrace=1 "build/asan/tests/$test" || status=1
     done
     return "$status"
 }
 step "window tests of the lists under the address sanitizer" run_player_tests
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
-    -DLUMARU_SANITIZE_THREAD=ON >/dev/null && ninja -C build/tsan -j"$jobs" category_scraper_test || exit 1
+# The catalogue scraper's stop and join logic.
 step "catalogue scraper under the thread sanitizer" \
     env TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/catalogue/category_scraper_test
 
 step "fuzzers of every parser and of the loader" bash scripts/fuzz.sh 15
-[[ -f scripts/test-loader-wine.sh ]] && step "loader under wine" bash scripts/test-loader-wine.sh
-step "Debian package: build, check, install, start, remove" bash scripts/test-package.sh
+loader_under_wine() {
+    wait "$wine"
+    cat build/loader-wine.log
+    return "$(cat build/loader-wine.status 2>/dev/null || echo 1)"
+}
+step "loader under wine (run behind the window tests)" loader_under_wine
+step "Debian package: made from the test tree, checked, installed, started, removed" \
+    env LUMARU_PACKAGE_TREE=build/test bash scripts/test-package.sh
 
+echo "=== every step in $(($(date +%s) - started)) s"
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED: ${failed[*]}"
     exit 1
