@@ -165,6 +165,9 @@ TEST_F(CatalogueTest, ClosingTheWindowWhileItLoadsStopsEveryRequest) {
     ASSERT_TRUE(WaitUntil([&] { return List()->topLevelItemCount() == 3; }));
     ASSERT_TRUE(WaitUntil([&] { return SiteRequests() >= 3; }));
     DestroyWindow(window_);
+    // A request the worker had sent before it stopped may reach the server's count a moment
+    // after the window is gone; none may follow it.
+    QTest::qWait(200);
     const std::size_t asked = SiteRequests();
     QTest::qWait(300);
     EXPECT_EQ(SiteRequests(), asked);
