@@ -6,7 +6,8 @@
 //   median, 90th, 99th and 99.9th percentiles and the slowest, of every match of 5 rounds and
 //   of each request's fastest round, for both filters, and for the network filter by verdict;
 // - the same corpus matched in a loop (google benchmark), per request;
-// - loading every list (parsing and building, the texts already read) for both filters.
+// - loading every list (parsing and building, the texts already read) for both filters;
+// - in a build with windows, each request through the request interceptor's glue as well.
 // First thing in the process it measures the time reading and building all lists takes and the
 // resident memory each filter adds, with the list texts freed again; then it prints what each
 // list held by rule kind and the rules passed over by option.
@@ -26,6 +27,11 @@
 #include <string>
 #include <vector>
 
+#ifdef LUMARU_BENCH_GLUE
+#include <QUrl>
+
+#include "blocking/request_judgement.h"
+#endif
 #include "filter/filter_request.h"
 #include "filter/host_filter.h"
 #include "filter/host_filter_builder.h"
@@ -289,8 +295,8 @@ struct Times {
 
 constexpr int kRounds = 5;
 
-template <typename Match>
-Times TimeEach(const std::vector<Sample>& corpus, Match match) {
+template <typename Request, typename Match>
+Times TimeEach(const std::vector<Request>& corpus, Match match) {
     using Clock = std::chrono::steady_clock;
     Times times;
     times.all.reserve(corpus.size() * kRounds);
@@ -487,6 +493,39 @@ int main(int argc, char** argv) {
             PrintTimes("  " + std::to_string(part.size()) + " " + name, TimeEach(part, match));
         }
     }
+#ifdef LUMARU_BENCH_GLUE
+    // Through the interceptor's glue, as the browser engine hands a request over: the address
+    // encoded, the document read (a frame of the sample's page inside a route page, read once per
+    // document), then the match. The addresses arrive parsed, as QUrl, from the engine.
+    struct Parsed {
+        QUrl url;
+        QUrl initiator;
+        QByteArray method;
+        RequestType type;
+    };
+    const QUrl route(QStringLiteral("https://jx.route.example/?url=https://v.youku.com/x.html"));
+    std::vector<Parsed> parsed;
+    for (const Sample& sample : loaded.corpus) {
+        const QUrl page(QString::fromStdString(sample.page));
+        parsed.push_back(
+            {QUrl(QString::fromStdString(sample.url)),
+             page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment),
+             QByteArray(sample.method), sample.type});
+    }
+    // A page's requests come in runs from a few documents (the page and its frames): the corpus
+    // is ordered by document for this part.
+    std::stable_sort(parsed.begin(), parsed.end(), [](const Parsed& a, const Parsed& b) {
+        return a.initiator.host() < b.initiator.host();
+    });
+    RequestJudge judge;
+    const auto judged = [&](const Parsed& request) {
+        return judge
+            .Judge(loaded.network, request.url, request.initiator, route, request.type,
+                   request.method)
+            .action;
+    };
+    PrintTimes("interceptor glue + Match", TimeEach(parsed, judged));
+#endif
     std::printf("\n");
 
     benchmark::RunSpecifiedBenchmarks();

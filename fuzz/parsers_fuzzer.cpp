@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -46,11 +47,14 @@ std::pair<std::string_view, std::string_view> Split(std::string_view input) {
     return {input.substr(0, middle), input.substr(middle + 1)};
 }
 
-void Check(bool holds) {
+// A property that must hold; a finding names the line of the one that failed.
+void CheckAt(bool holds, int line) {
     if (!holds) {
+        std::fprintf(stderr, "property at parsers_fuzzer.cpp:%d does not hold\n", line);
         std::abort();
     }
 }
+#define Check(holds) CheckAt((holds), __LINE__)
 
 // The lines of a filter list: the text after the last line break is one when it is not empty.
 std::size_t LineCount(std::string_view text) {
@@ -230,16 +234,96 @@ std::vector<std::string> AddressesOf(std::string_view line) {
     return addresses;
 }
 
-// Every line is counted once; any rule and any request give a verdict; and a rule never blocks
-// a request when its own "$badfilter" is in the list with it.
+// Pages and requests on the hosts a rule's "domain=" and "to=" lists name, where the rules that
+// the index files under those hosts apply.
+std::vector<std::string> ListedHostsOf(std::string_view line) {
+    const NetworkRule rule = ReadNetworkRule(line).rule;
+    std::vector<std::string> addresses;
+    for (const std::string_view list : {rule.domains, rule.to}) {
+        ForEachDomain(list, [&](std::string_view name, bool, bool entity) {
+            addresses.push_back("https://sub." + std::string(name) + (entity ? ".com" : "") + "/");
+        });
+    }
+    return addresses;
+}
+
+// An address a block rule's pattern surely matches, when one can be made without parsing the
+// pattern's text as anything but its own: wildcards left out, separators made slashes, a host
+// anchor as the start of a plain host. Empty where the text could read as another address part.
+std::string AddressMatching(const NetworkRule& rule) {
+    std::string text;
+    for (const char c : rule.pattern) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == '/' ||
+                           c == '=' || c == '&';
+        if (c == '*') {
+            continue;
+        }
+        if (c != '^' && !plain) {
+            return {};
+        }
+        text += c == '^' ? '/' : c;
+    }
+    if (rule.hostAnchor) {
+        // The host ends at the first slash: it must be a name, with a label after any dot.
+        const std::string_view host = std::string_view(text).substr(0, text.find('/'));
+        if (host.empty() || host.front() == '.' || host.back() == '.' ||
+            host.find("..") != std::string_view::npos) {
+            return {};
+        }
+        return "https://" + text +
+               (text.find('/') == std::string::npos && !rule.endAnchor ? "/" : "");
+    }
+    if (rule.startAnchor) {
+        return {};  // the pattern would have to be an address's start itself
+    }
+    return rule.endAnchor ? "https://x.example/" + text : "https://x.example/" + text + "/";
+}
+
+// The address with its host in upper case and, when it has none, a trailing dot after it.
+std::string HostVariant(std::string_view address, bool upper) {
+    const std::string_view host = HostOfUrl(address);
+    if (host.empty()) {
+        return std::string(address);
+    }
+    const std::size_t begin = static_cast<std::size_t>(host.data() - address.data());
+    std::string variant(address);
+    if (upper) {
+        for (std::size_t i = begin; i < begin + host.size(); ++i) {
+            if (variant[i] >= 'a' && variant[i] <= 'z') {
+                variant[i] = static_cast<char>(variant[i] - 'a' + 'A');
+            }
+        }
+    } else if (!host.ends_with('.') && !host.starts_with('[')) {
+        variant.insert(begin + host.size(), ".");
+    }
+    return variant;
+}
+
+constexpr RequestType kTriedTypes[] = {
+    RequestType::kDocument,    RequestType::kScript, RequestType::kImage,
+    RequestType::kSubdocument, RequestType::kMedia,  RequestType::kXmlHttpRequest,
+    RequestType::kOther,       RequestType::kPopup,  RequestType::kPopunder};
+
+// Every line is counted once; any rule and any request give a verdict, the same as a plain scan
+// of every rule gives, in any letter case of the hosts and with a trailing dot after them; a block
+// rule matches an address made from its own pattern; and a rule never blocks a request when its
+// own "$badfilter" is in the list with it.
 FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
-    NetworkFilterBuilder builder;
-    builder.SetPublicSuffixList("com\nco.uk\n*.ck\n!www.ck\ngithub.io\n");
+    constexpr std::string_view kSuffixes = "com\nco.uk\n*.ck\n!www.ck\ngithub.io\n";
+    const auto build = [&](bool indexed, FilterListStats* stats) {
+        NetworkFilterBuilder builder;
+        builder.SetIndexed(indexed);
+        builder.SetPublicSuffixList(kSuffixes);
+        builder.AddFilterList(input, stats);
+        builder.AddHostLines(input);
+        return std::move(builder).Build();
+    };
     FilterListStats stats;
-    builder.AddFilterList(input, &stats);
-    builder.AddHostLines(input);
-    const NetworkFilter filter = std::move(builder).Build();
+    const NetworkFilter filter = build(true, &stats);
+    const NetworkFilter scan = build(false, nullptr);
     Check(stats.lines() == LineCount(input));
+    Check(filter.RuleCount() == scan.RuleCount());
     std::size_t byOption = 0;
     for (const auto& [option, count] : stats.skippedOptions) {
         byOption += count;
@@ -249,9 +333,6 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
     // The input read as a public suffix list, too: a registrable domain is the end of its host.
     const PublicSuffixList suffixes = PublicSuffixList::Read(input);
 
-    constexpr RequestType kTypes[] = {RequestType::kDocument,       RequestType::kScript,
-                                      RequestType::kImage,          RequestType::kSubdocument,
-                                      RequestType::kXmlHttpRequest, RequestType::kOther};
     std::size_t tried = 0;
     for (std::string_view rest = input; !rest.empty() && tried < 8;) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -260,16 +341,43 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
         line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
         line = line.substr(0, line.find_last_not_of(" \t\r") + 1);
         const NetworkRuleLine read = ReadNetworkRule(line);
-        const std::vector<std::string> addresses = AddressesOf(line);
+        std::vector<std::string> addresses = AddressesOf(line);
+        std::vector<std::string> documents = {std::string(), addresses[1], addresses[3]};
+        for (std::string& listed : ListedHostsOf(line)) {
+            addresses.push_back(listed);
+            documents.push_back(std::move(listed));
+        }
         for (const std::string& address : addresses) {
             const std::string_view host = HostOfUrl(address);
             const std::string_view domain = suffixes.RegistrableDomain(host);
             Check(domain.size() <= host.size() &&
                   (domain.empty() ||
                    host.substr(0, host.size() - (host.ends_with('.'))).ends_with(domain)));
-            for (const RequestType type : kTypes) {
-                filter.Match({address, addresses[1], type, "POST"});
-                filter.Match({address, {}, type});
+            const std::string upper = HostVariant(address, true);
+            const std::string dotted = HostVariant(address, false);
+            for (const RequestType type : kTriedTypes) {
+                for (const std::string& document : documents) {
+                    const FilterRequest request{address, document, type, "POST"};
+                    const FilterVerdict verdict = filter.Match(request);
+                    const FilterVerdict scanned = scan.Match(request);
+                    Check(verdict.action == scanned.action && verdict.resource == scanned.resource);
+                    NetworkFilter::Document once;
+                    filter.ReadDocument(document, once);
+                    Check(filter.Match({address, {}, type, "POST"}, once).action == verdict.action);
+                    for (const std::string& variant : {upper, dotted}) {
+                        Check(filter.Match({variant, document, type, "POST"}).action ==
+                              verdict.action);
+                    }
+                    const std::string upperDocument = HostVariant(document, true);
+                    const std::string dottedDocument = HostVariant(document, false);
+                    for (const std::string& variant : {upperDocument, dottedDocument}) {
+                        Check(filter.Match({address, variant, type, "POST"}).action ==
+                              verdict.action);
+                        filter.ReadDocument(variant, once);
+                        Check(filter.Match({address, {}, type, "POST"}, once).action ==
+                              verdict.action);
+                    }
+                }
             }
         }
         if (read.kind != NetworkRuleLine::Kind::kRule &&
@@ -277,10 +385,33 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
             continue;
         }
         ++tried;
-        // The rule with its "$badfilter": after its options, or as its only one.
-        const std::string_view rule = line.starts_with("@@") ? line.substr(2) : line;
+
+        // A block rule on its own matches an address its pattern makes, for a type it covers,
+        // when nothing but its types narrows it (party holds for a request without a document
+        // only for first-party rules).
+        const NetworkRule& rule = read.rule;
+        const std::string made = AddressMatching(rule);
+        if (!rule.exception && !rule.regex &&
+            rule.redirect != NetworkRule::Redirect::kRedirectOnly && rule.domains.empty() &&
+            rule.to.empty() && rule.denyallow.empty() && rule.methods == kAllMethods &&
+            !(rule.party & (kThirdParty | kStrictThirdParty)) && !made.empty()) {
+            NetworkFilterBuilder alone;
+            alone.AddFilterList(line);
+            const NetworkFilter own = std::move(alone).Build();
+            for (const RequestType type : kTriedTypes) {
+                if (rule.types & TypeBit(type)) {
+                    const FilterVerdict::Action action = own.Match({made, {}, type}).action;
+                    Check(action == FilterVerdict::Action::kBlock ||
+                          action == FilterVerdict::Action::kRedirect);
+                }
+            }
+        }
+
+        // The rule with its "$badfilter": after its options, or as its only one. A rule of
+        // another host stays beside them, so that the filter is not empty and matches.
+        const std::string_view body = line.starts_with("@@") ? line.substr(2) : line;
         std::string cancelled(line);
-        cancelled += SplitRuleOptions(rule).hasOptions ? ",badfilter" : "$badfilter";
+        cancelled += SplitRuleOptions(body).hasOptions ? ",badfilter" : "$badfilter";
         // Only where the "$" makes the line read as an HTML filter ("...$@$badfilter") is it
         // no badfilter.
         const NetworkRuleLine::Kind kind = ReadNetworkRule(cancelled).kind;
@@ -289,16 +420,20 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
         if (kind != NetworkRuleLine::Kind::kBadfilter) {
             continue;
         }
+        constexpr std::string_view kOther = "||other.invalid^\n/other-path/\n";
         NetworkFilterBuilder pair;
-        pair.AddFilterList(std::string(line) + "\n" + cancelled);
+        pair.AddFilterList(std::string(kOther) + std::string(line) + "\n" + cancelled);
         const NetworkFilter both = std::move(pair).Build();
-        Check(both.RuleCount() == 0);
+        NetworkFilterBuilder otherOnly;
+        otherOnly.AddFilterList(kOther);
+        const NetworkFilter other = std::move(otherOnly).Build();
+        Check(both.RuleCount() == other.RuleCount());
         for (const std::string& address : addresses) {
-            for (const RequestType type : kTypes) {
-                for (const std::string_view page :
+            for (const RequestType type : kTriedTypes) {
+                for (const std::string_view document :
                      {std::string_view(), std::string_view(address)}) {
-                    const FilterVerdict verdict = both.Match({address, page, type});
-                    Check(verdict.action == FilterVerdict::Action::kNone);
+                    Check(both.Match({address, document, type}).action ==
+                          other.Match({address, document, type}).action);
                 }
             }
         }

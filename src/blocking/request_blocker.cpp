@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "blocking/filter_lists.h"
+#include "blocking/request_judgement.h"
 #include "blocking/stand_ins.h"
 #include "common/shared_state.h"
 #include "toolkit/browser.h"
@@ -92,11 +93,14 @@ void RequestBlocker::Start() {
         installedOn_ = profile;
     }
     enabled_ = ReadSetting(kEnabledKey, true).toBool();
-    // The browsers ask the blocker before a page takes them to another site on its own.
+    // The browsers ask the blocker before a page takes them to another site on its own, and
+    // before they hand a window a page asks for to their windows.
     Browser::SetHarmfulHostCheck([this](const QString& host) {
         const QByteArray ascii = host.toLatin1();
         return enabled_ && harmfulHosts_ && harmfulHosts_->Blocks(View(ascii));
     });
+    Browser::SetPopupCheck(
+        [this](const QUrl& popup, const QUrl& opener) { return BlocksPopup(popup, opener); });
     if (loadStarted_) {
         return;
     }
@@ -126,6 +130,7 @@ void RequestBlocker::SetFilters(std::shared_ptr<const NetworkFilter> requests,
                                 std::shared_ptr<const HostFilter> harmfulHosts) {
     requests_ = std::move(requests);
     harmfulHosts_ = std::move(harmfulHosts);
+    judge_.Clear();
     emit FilterChanged();
 }
 
@@ -143,11 +148,8 @@ void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (url.scheme() == QLatin1String(kProgramScheme)) {
         return;
     }
-    // Fully encoded: a host in its ASCII form, as the lists write it.
-    const QByteArray address = url.toEncoded();
-    const QByteArray page = info.firstPartyUrl().toEncoded();
-    const QByteArray method = info.requestMethod();
-    const FilterVerdict verdict = requests_->Match({View(address), View(page), type, View(method)});
+    const FilterVerdict verdict = judge_.Judge(*requests_, url, info.initiator(),
+                                               info.firstPartyUrl(), type, info.requestMethod());
     std::string_view standIn;
     switch (verdict.action) {
         case FilterVerdict::Action::kNone:
@@ -171,6 +173,27 @@ void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
     }
     emit Blocked(info.firstPartyUrl(),
                  QString::fromLatin1(standIn.data(), static_cast<qsizetype>(standIn.size())));
+}
+
+bool RequestBlocker::BlocksPopup(const QUrl& popup, const QUrl& opener) {
+    if (!enabled_ || !requests_) {
+        return false;
+    }
+    const QByteArray address = popup.toEncoded();
+    const QByteArray openerAddress = opener.toEncoded();
+    const auto blocks = [&](const QByteArray& url, const QByteArray& document, RequestType type) {
+        return requests_->Match({View(url), View(document), type}).action ==
+               FilterVerdict::Action::kBlock;
+    };
+    // As the lists mean a pop-up: its address for the document that opened it; a pop-under the
+    // other way round; and a window at a page the lists block whole would show nothing else.
+    const bool named = blocks(address, openerAddress, RequestType::kPopup) ||
+                       blocks(openerAddress, address, RequestType::kPopunder) ||
+                       blocks(address, openerAddress, RequestType::kDocument);
+    if (named) {
+        emit Blocked(opener, {});
+    }
+    return named;
 }
 
 }  // namespace lumaru

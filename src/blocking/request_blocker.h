@@ -6,6 +6,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <memory>
 
+#include "blocking/request_judgement.h"
 #include "filter/host_filter.h"
 #include "filter/network_filter.h"
 
@@ -14,8 +15,9 @@ namespace lumaru {
 class StandInHandler;
 
 // The one request interceptor on the shared browser profile. Every request a page makes is
-// matched against the network rules of the filter lists, as their authors mean them: blocks,
-// exceptions that unbreak pages, "important" blocks, and neutral stand-ins. A blocked request is
+// matched against the network rules of the filter lists, as their authors mean them, for the
+// document that made it: blocks, exceptions that unbreak pages, "important" blocks, and neutral
+// stand-ins. A blocked request is
 // answered with the stand-in a rule names (an empty script, say, that a page waits on), a blocked
 // frame with an empty frame instead of the engine's error page, and anything else fails. The page
 // the user asked for, a top-level navigation, is never blocked here; the browsers stop a page that
@@ -48,6 +50,12 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
+    // Whether the lists name a window a page at `opener` asks to open: a "$popup" rule on its
+    // address for the opener's document, a "$popunder" rule on the opener's address, or the
+    // strict blocking of the window's page. A named window counts as blocked. The browsers ask
+    // it before a pop-up is played or opened.
+    bool BlocksPopup(const QUrl& popup, const QUrl& opener);
+
 signals:
     // A request was blocked, or answered with the stand-in of that name; firstParty is the
     // address of the page it was made for.
@@ -60,6 +68,7 @@ private:
 
     std::shared_ptr<const NetworkFilter> requests_;
     std::shared_ptr<const HostFilter> harmfulHosts_;
+    RequestJudge judge_;  // of requests_
     bool enabled_ = true;
     QPointer<QWebEngineProfile> installedOn_;
     StandInHandler* standIns_ = nullptr;

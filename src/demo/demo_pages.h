@@ -35,6 +35,16 @@ inline constexpr int kSlowDemoRoute = 5;
 inline constexpr std::chrono::milliseconds kSlowDemoRouteDelay{2000};
 inline constexpr int kSilentDemoRoute = 6;
 
+// Route 1's page, as most real route pages, plays nothing itself: it frames a player page of
+// another site, "player.localhost" (a name the engine takes for this machine), which loads an ad
+// SDK and a script of its own from a host the test lists block, and tells the route page what ran.
+inline constexpr int kFramedDemoRoute = 1;
+inline constexpr const char* kDemoPlayerHost = "player.localhost";
+// What the framed player asks for: the IMA loader (real pages wait on it; the lists answer it
+// with a stand-in in the player's frame), and its own script on an ad host.
+inline constexpr const char* kDemoImaLoader = "http://imasdk.googleapis.com/js/sdkloader/ima3.js";
+inline constexpr const char* kDemoPlayerScriptHost = "ads.localhost";
+
 // The ads every demo route page carries, on hosts the ad-block filter lists name.
 inline constexpr const char* kDemoAdFrame =
     "http://pagead2.googlesyndication.com/pagead/lumaru-demo-banner.html";

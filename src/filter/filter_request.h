@@ -21,15 +21,24 @@ enum class RequestType : std::uint8_t {
     kWebsocket,
     kObject,  // plug-in content
     kOther,
+    // Not requests of a page: a window a page asks to open, matched as the lists mean a pop-up
+    // ("$popup"): its address, with the document that opened it as the document.
+    kPopup,
+    // "$popunder" rules, matched the other way round: the opener's address as the address, the
+    // pop-up's as the document.
+    kPopunder,
 };
 
-inline constexpr std::size_t kRequestTypeCount = 12;
+inline constexpr std::size_t kRequestTypeCount = 14;
 
 struct FilterRequest {
     // The request's address as the browser sends it (scheme://host/path?query), ASCII.
     std::string_view url;
-    // The address of the page that made it; may be only an origin ("https://host"). Empty: none.
-    std::string_view pageUrl;
+    // The address of the document that made it, which "domain=" and the party options are about:
+    // for a request of a frame the frame's document, for a frame's own load the document that
+    // holds the frame, for the browser's own requests the top-level page. May be only an origin
+    // ("https://host"). Empty: none.
+    std::string_view documentUrl;
     RequestType type = RequestType::kOther;
     // The HTTP method, in any letter case.
     std::string_view method = "GET";

@@ -2,303 +2,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
-#include <new>
 
 #include "filter/host_hash.h"
 #include "filter/host_name.h"
 #include "filter/host_of_url.h"
+#include "filter/network_filter_request.h"
 #include "filter/network_rule.h"
 #include "filter/redirect_resources.h"
 #include "filter/url_pattern.h"
 
 namespace lumaru {
-namespace {
-
-constexpr std::size_t kMaxLabels = kMaxHostLength / 2 + 1;
-// Addresses up to this long are lower-cased on the stack; longer ones on the heap.
-constexpr std::size_t kStackUrl = 2048;
-// Keys of the index a request's keys found, kept for its matches against each group.
-constexpr std::size_t kMaxKeys = 64;
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A host's parent domains as the index and the domain lists look them up: the hash of the host
-// from each label's start to its end, the shortest (the top-level domain) first, and, for
-// "name.*", of the host from each label's start to its public suffix.
-struct HostLabels {
-    std::size_t count = 0;
-    std::uint64_t hashes[kMaxLabels];
-    std::uint8_t starts[kMaxLabels];  // in the host's last 253 bytes
-    // The host without its public suffix (and the dot before it) ends at nameEnd; for each
-    // label i with starts[i] < nameEnd, entityHashes[i] hashes the host from there to nameEnd.
-    // 0 when the host has no such name.
-    std::size_t nameEnd = 0;
-    std::uint64_t entityHashes[kMaxLabels];
-};
-
-// Only the last 253 bytes of a host can hold a rule's host.
-std::string_view Tail(std::string_view host) {
-    if (host.ends_with('.')) {
-        host.remove_suffix(1);
-    }
-    return host.size() > kMaxHostLength ? host.substr(host.size() - kMaxHostLength) : host;
-}
-
-// `lowered`: the host is in lower case already.
-void ReadLabels(std::string_view host, bool literal, bool lowered, HostLabels& labels) {
-    if (host.ends_with('.')) {
-        host.remove_suffix(1);
-    }
-    const std::string_view tail = Tail(host);
-    const bool whole = tail.size() == host.size();
-    labels.count = 0;
-    labels.nameEnd = 0;
-    std::uint64_t hash = kHostHashSeed;
-    for (std::size_t at = tail.size(); at-- > 0;) {
-        hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
-        const bool labelStart =
-            at == 0 ? whole || host[host.size() - tail.size() - 1] == '.' : tail[at - 1] == '.';
-        if (labelStart && (!literal || at == 0)) {
-            labels.hashes[labels.count] = hash;
-            labels.starts[labels.count] = static_cast<std::uint8_t>(at);
-            ++labels.count;
-        }
-    }
-}
-
-void ReadEntities(std::string_view host, std::size_t suffixLength, bool lowered,
-                  HostLabels& labels) {
-    const std::string_view tail = Tail(host);
-    if (suffixLength == 0 || suffixLength + 1 >= tail.size()) {
-        return;
-    }
-    labels.nameEnd = tail.size() - suffixLength - 1;
-    std::uint64_t hash = kHostHashSeed;
-    std::size_t at = labels.nameEnd;
-    for (std::size_t i = 0; i < labels.count; ++i) {
-        if (labels.starts[i] >= labels.nameEnd) {
-            continue;
-        }
-        while (at > labels.starts[i]) {
-            --at;
-            hash = lowered ? LowerHashStep(hash, tail[at]) : HostHashStep(hash, tail[at]);
-        }
-        labels.entityHashes[i] = hash;
-    }
-}
-
-// A host of a request, its own or its page's, with its labels, its public suffix and its site
-// read when first asked for.
-class HostSide {
-public:
-    // `lowered`: the host is in lower case already.
-    void Set(std::string_view host, bool literal, bool lowered) {
-        host_ = host;
-        literal_ = literal;
-        lowered_ = lowered;
-    }
-
-    std::string_view Host() const { return host_; }
-
-    const HostLabels& Labels() {
-        if (!labelsRead_) {
-            ReadLabels(host_, literal_, lowered_, labels_);
-            labelsRead_ = true;
-        }
-        return labels_;
-    }
-
-    const HostLabels& Entities(const PublicSuffixList& suffixes) {
-        Labels();
-        if (!entitiesRead_) {
-            ReadEntities(host_, SuffixLength(suffixes), lowered_, labels_);
-            entitiesRead_ = true;
-        }
-        return labels_;
-    }
-
-    // The registrable domain (public_suffix_list.h).
-    std::string_view Site(const PublicSuffixList& suffixes) {
-        return PublicSuffixList::RegistrableDomain(host_, SuffixLength(suffixes));
-    }
-
-private:
-    // Of the host's last 253 bytes, which alone hold a rule's host.
-    std::size_t SuffixLength(const PublicSuffixList& suffixes) {
-        if (!suffixRead_) {
-            const std::string_view tail = Tail(host_);
-            suffixLength_ = tail.size() == host_.size() - host_.ends_with('.')
-                                ? suffixes.SuffixLength(tail)
-                                : 0;
-            suffixRead_ = true;
-        }
-        return suffixLength_;
-    }
-
-    std::string_view host_;
-    bool literal_ = false;
-    bool lowered_ = false;
-    bool labelsRead_ = false;
-    bool entitiesRead_ = false;
-    bool suffixRead_ = false;
-    std::size_t suffixLength_ = 0;
-    HostLabels labels_;
-};
-
-}  // namespace
-
-// One request as the rules look at it, read once; what not every request needs is read when
-// first asked for.
-struct NetworkFilter::Request {
-    Request(const NetworkFilter& filter, std::string_view url, std::string_view pageUrl,
-            RequestType type, std::string_view method)
-        : filter(filter), pageUrl(pageUrl), type(type), url(url) {
-        for (const std::uint8_t kinds : filter.keyKinds_) {
-            keyKinds |= kinds;
-        }
-        typeBit = static_cast<std::uint16_t>(
-            1u << std::min<unsigned>(static_cast<unsigned>(type), kRequestTypeCount - 1));
-        methodBit = MethodBit(method);
-        hostName = HostOfUrl(url);
-        if (!hostName.empty()) {
-            host.begin = static_cast<std::size_t>(hostName.data() - url.data());
-            host.end = host.begin + hostName.size();
-            host.literal = IsAddressLiteral(hostName);
-        }
-        pageHost = pageUrl.data() == url.data() && pageUrl.size() == url.size()
-                       ? hostName
-                       : HostOfUrl(pageUrl);
-        // The address is matched in lower case, and with its host's trailing dot left out
-        // ("https://ads.example./"), which names the same host.
-        const bool dropDot = hostName.ends_with('.');
-        const std::size_t size = url.size() - dropDot;
-        const std::size_t copiesSize = dropDot ? 2 * size : size;
-        char* copies = stackUrl;
-        if (copiesSize > sizeof(stackUrl)) {
-            heapUrl.reset(new (std::nothrow) char[copiesSize]);
-            copies = heapUrl.get();
-        }
-        if (!copies) {
-            failed = true;
-            return;
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            copies[i] = AsciiLower(url[i]);
-        }
-        lower = std::string_view(copies, size);
-        if (dropDot) {
-            // The dot's place: the copies take what follows it one byte earlier.
-            const std::size_t dot = host.end - 1;
-            for (std::size_t from = dot + 1; from < url.size(); ++from) {
-                copies[from - 1] = AsciiLower(url[from]);
-            }
-            char* original = copies + size;
-            std::copy(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(dot), original);
-            std::copy(url.begin() + static_cast<std::ptrdiff_t>(dot) + 1, url.end(),
-                      original + dot);
-            this->url = std::string_view(original, size);
-            hostName.remove_suffix(1);
-            host.end -= 1;
-        }
-        requestSide.Set(lower.substr(host.begin, host.end - host.begin), host.literal, true);
-        pageSide.Set(pageHost, IsAddressLiteral(pageHost), false);
-    }
-
-    HostSide& Side(bool ofPage) { return ofPage ? pageSide : requestSide; }
-
-    // Whether the request goes to another site than its page's; without a page, it is its own.
-    bool ThirdParty() {
-        if (!partyRead) {
-            if (pageUrl.empty()) {
-                thirdParty = false;
-                sameHost = true;
-            } else {
-                thirdParty = !SameIgnoringCase(requestSide.Site(filter.suffixes_),
-                                               pageSide.Site(filter.suffixes_));
-                std::string_view a = hostName;
-                std::string_view b = pageHost;
-                a.remove_suffix(a.ends_with('.'));
-                b.remove_suffix(b.ends_with('.'));
-                sameHost = SameIgnoringCase(a, b);
-            }
-            partyRead = true;
-        }
-        return thirdParty;
-    }
-    bool SameHost() {
-        ThirdParty();
-        return sameHost;
-    }
-
-    const NetworkFilter& filter;
-    std::string_view pageUrl;
-    RequestType type;
-    std::uint16_t typeBit = 0;
-    std::uint16_t methodBit = 0;
-    std::string_view hostName;
-    UrlHost host;
-    std::string_view pageHost;
-    std::string_view url;    // the address, its host's trailing dot left out
-    std::string_view lower;  // the same in lower case
-    bool failed = false;     // no memory to copy a huge address in
-
-    // Whether the address holds each pair of bytes (PairOf) the rule needs; the address's pairs
-    // are read at the first rule asked about.
-    bool HasPairs(const std::array<std::uint8_t, 4>& needed) {
-        if (!pairsRead) {
-            pairs[0] = 1;  // pair 0 stands for any
-            for (std::size_t i = 1; i < lower.size(); ++i) {
-                const std::uint8_t pair = PairOf(lower[i - 1], lower[i]);
-                pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
-            }
-            pairsRead = true;
-        }
-        for (const std::uint8_t pair : needed) {
-            if (!(pairs[pair / 64] & (std::uint64_t{1} << (pair % 64)))) {
-                return false;
-            }
-        }
-        return true;
-    }
-    std::uint64_t pairs[4] = {};
-    bool pairsRead = false;
-
-    // The kinds of key to look up: those of every group, or of the one group a request is
-    // matched against.
-    std::uint8_t keyKinds = 0;
-    // The index's keys the request's keys found, up to kMaxKeys.
-    const IndexKey* keys[kMaxKeys];
-    std::size_t keyCount = 0;
-    bool keysRead = false;
-    bool keysOverflow = false;  // more found: they are looked up again for each group
-
-    // The kinds (wholeHosts_'s flags) of the request's host and its parents in wholeHosts_.
-    std::uint8_t hostKinds[kMaxLabels];
-    std::size_t hostKindCount = 0;
-    bool hostKindsRead = false;
-
-    bool partyRead = false;
-    bool thirdParty = false;
-    bool sameHost = false;
-    HostSide requestSide;
-    HostSide pageSide;
-
-    // The lower-case copy, then (for a host with a trailing dot) the address without it.
-    char stackUrl[2 * kStackUrl];
-    std::unique_ptr<char[]> heapUrl;
-};
-
 namespace {
 
 // Calls take(hash) for each token of the address, the hash of its first kTokenPrefix bytes,
@@ -390,7 +103,7 @@ void NetworkFilter::ForEachKey(Request& request, Take take) const noexcept {
         }
     }
     if (!request.pageHost.empty()) {
-        HostSide& side = request.pageSide;
+        HostSide& side = *request.pageSide;
         if ((has(kPageDomainKey) && !labels(kPageDomainKey, side.Labels())) ||
             (has(kPageEntityKey) && !entities(kPageEntityKey, side.Entities(suffixes)))) {
             return;
@@ -432,7 +145,7 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
                     request.keys + request.keyCount) {
                     return true;
                 }
-                if (request.keyCount == kMaxKeys) {
+                if (request.keyCount == kMaxRequestKeys) {
                     request.keysOverflow = true;
                     return false;
                 }
@@ -474,7 +187,7 @@ bool NetworkFilter::InDomainList(std::uint32_t number, Request& request,
     const DomainList& list = lists_[number];
     HostSide& side = request.Side(ofPage);
     const HostLabels& labels = list.entities ? side.Entities(suffixes_) : side.Labels();
-    const std::string_view host = Tail(side.Host());
+    const std::string_view host = HostTail(side.Host());
     const DomainEntry* begin = entries_.data() + list.begin;
     const DomainEntry* end = begin + list.count;
     // The entry naming the text hashed to `hash` (a host, or an entity's name), if any.
@@ -572,7 +285,7 @@ bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noex
         const std::string_view host = request.requestSide.Host();
         if (!host.empty() && !host.ends_with('.')) {
             const HostLabels& labels = request.requestSide.Labels();
-            const std::string_view tail = Tail(host);
+            const std::string_view tail = HostTail(host);
             for (std::size_t i = 0; i < labels.count; ++i) {
                 const std::uint8_t kind =
                     wholeHosts_.Find(tail.substr(labels.starts[i]), labels.hashes[i]);
@@ -601,22 +314,12 @@ bool NetworkFilter::AnyMatches(Group group, Request& request) const noexcept {
                             [&](const Rule& rule) { return Applies(rule, request); });
 }
 
-bool NetworkFilter::PageAllowed(const FilterRequest& request) const noexcept {
-    if (request.pageUrl.empty()) {
-        return false;
-    }
-    if (groupSizes_[kPageExceptions] == 0) {
-        return false;
-    }
-    Request page(*this, request.pageUrl, request.pageUrl, RequestType::kDocument, "GET");
-    page.keyKinds = keyKinds_[kPageExceptions];
-    return !page.failed && AnyMatches(kPageExceptions, page);
-}
-
 FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     FilterVerdict verdict{FilterVerdict::Action::kBlock, {}};
-    if (request.type == RequestType::kDocument) {
-        return verdict;  // a page is blocked, never answered with a stand-in
+    // A page or a window is blocked, never answered with a stand-in.
+    if (request.type == RequestType::kDocument || request.type == RequestType::kPopup ||
+        request.type == RequestType::kPopunder) {
+        return verdict;
     }
     bool none = false;
     std::uint64_t takenAway = 0;
@@ -654,24 +357,43 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept {
+    return Judge(request, nullptr);
+}
+
+FilterVerdict NetworkFilter::Match(const FilterRequest& request,
+                                   const Document& document) const noexcept {
+    return Judge(request, &document);
+}
+
+FilterVerdict NetworkFilter::Judge(const FilterRequest& request,
+                                   const Document* document) const noexcept {
     if (rules_.empty() && wholeHosts_.size() == 0) {
         return {};
     }
-    Request read(*this, request.url, request.pageUrl, request.type, request.method);
-    if (read.failed) {
-        return {};
-    }
+    Request read(*this, request, document);
     if (!AnyMatches(kImportantBlocks, read)) {
         if (!AnyMatches(kBlocks, read)) {
             return {};
         }
+        // An exception for pages ("$document", "$all") undoes the strict blocking of the page it
+        // names, and nothing else: the page's own requests are judged each by its own rules.
         if (AnyMatches(kExceptions, read) ||
-            (request.type == RequestType::kDocument && AnyMatches(kPageExceptions, read)) ||
-            PageAllowed(request)) {
+            (request.type == RequestType::kDocument && AnyMatches(kPageExceptions, read))) {
             return {FilterVerdict::Action::kAllow, {}};
         }
     }
     return RedirectOf(read);
+}
+
+void NetworkFilter::ReadDocument(std::string_view url, Document& document) const noexcept {
+    document.present_ = !url.empty();
+    const std::string_view host = HostTail(HostOfUrl(url));
+    std::size_t length = 0;
+    for (const char c : host) {
+        document.host_[length++] = AsciiLower(c);
+    }
+    document.side_.Set(std::string_view(document.host_, length), IsAddressLiteral(host), true);
+    document.side_.ReadAll(suffixes_);
 }
 
 std::size_t NetworkFilter::MemoryBytes() const noexcept {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "filter/filter_request.h"
+#include "filter/host_side.h"
 #include "filter/packed_host_table.h"
 #include "filter/public_suffix_list.h"
 #include "regex/lazy_regex.h"
@@ -34,21 +35,46 @@ namespace lumaru {
 
 class NetworkFilter {
 public:
+    // The document requests come from, as the rules read it: its host with the host's parent
+    // domains, public suffix and site. Read once (ReadDocument) for all the requests one document
+    // makes, it spares each Match reading it again. Not copyable: it points into itself.
+    class Document {
+    public:
+        Document() = default;
+        Document(const Document&) = delete;
+        Document& operator=(const Document&) = delete;
+
+    private:
+        friend class NetworkFilter;
+        bool present_ = false;            // read from an address: not the browser's own
+        char host_[kMaxHostLength] = {};  // lower case, its last kMaxHostLength bytes
+        mutable HostSide side_;           // read whole: Match only reads it
+    };
+
     // An empty filter: matches nothing.
     NetworkFilter() = default;
 
-    // What the rules say about the request:
+    // What the rules say about the request, as the lists' authors mean it for the document that
+    // made it (FilterRequest::documentUrl):
     // - kBlock when a block rule matches it and no exception does, or an "important" block does;
-    // - kAllow when an exception matches a request that a block rule matches too, or the page
-    //   is let through whole ("@@...$document" matching the page's address);
+    // - kAllow when an exception matches a request that a block rule matches too;
     // - kRedirect for a block that a "redirect=" or "redirect-rule=" rule answers with a
     //   resource, unless a redirect exception takes it away;
     // - kNone when no block rule matches.
     // A page itself (kDocument) is blocked by rules that name pages ("$document", "$all") and,
     // as uBlock Origin's strict blocking, by rules on a whole host without type options
-    // ("||host^"); it is never redirected. Any strings are taken: a malformed, empty or huge
-    // address simply gets a verdict.
+    // ("||host^"), unless an exception for pages ("@@...$document") names it; that exception
+    // allows nothing else. Pages and windows (kPopup, kPopunder) are never redirected.
+    // Any strings are taken: a malformed, empty or huge address simply gets a verdict, past its
+    // first 4 KiB as those bytes. Never throws, and allocates nothing (but see above).
     FilterVerdict Match(const FilterRequest& request) const noexcept;
+    // The same, with the request's document read already by this filter (documentUrl is not
+    // read).
+    FilterVerdict Match(const FilterRequest& request, const Document& document) const noexcept;
+
+    // Reads the document at the address (may be only an origin; empty: none, as for the
+    // browser's own requests) for this filter's Match.
+    void ReadDocument(std::string_view url, Document& document) const noexcept;
 
     // How many rules are kept (a "redirect=" rule counts once).
     std::size_t RuleCount() const noexcept { return ruleCount_; }
@@ -65,7 +91,7 @@ private:
         kImportantBlocks,
         kBlocks,
         kExceptions,
-        kPageExceptions,      // exceptions for pages ("$document"): matched against the page too
+        kPageExceptions,      // exceptions for pages ("$document"): undo a page's strict blocking
         kRedirects,           // "redirect=" and "redirect-rule=": which resource answers a block
         kRedirectExceptions,  // "@@...$redirect-rule" and the like
         kGroupCount,
@@ -175,7 +201,7 @@ private:
     static bool PartyHolds(std::uint8_t party, Request& request) noexcept;
     bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;
-    bool PageAllowed(const FilterRequest& request) const noexcept;
+    FilterVerdict Judge(const FilterRequest& request, const Document* document) const noexcept;
 
     std::string bytes_;  // patterns and hosts, each once
     std::vector<Rule> rules_;

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "filter/filter_list_stats.h"
@@ -38,6 +39,10 @@ public:
     // trailing dot allowed), or "||host^" and "@@||host^" rules; blank lines and lines starting
     // with '#' or '!' are passed over, and so is any line that is none of these.
     void AddHostLines(std::string_view text);
+
+    // Without the index and the host set every rule is tried for every request of its types: far
+    // slower, and the plain scan the index's verdicts are checked against. On by default.
+    void SetIndexed(bool indexed) { indexed_ = indexed; }
 
     NetworkFilter Build() &&;
 
@@ -72,8 +77,25 @@ private:
     // The number of the conditions in filter_.conditions_, each set kept once but those `own` to
     // a rule (a regular expression's); false when there are too many to number.
     bool AddConditions(const Conditions& conditions, bool own, std::uint16_t& number);
-    // Files the live rules on a whole host in the filter's host set; marks them in `onHost`.
+    // Build's stages (network_filter_build.cpp), in order. Files the live rules on a whole host
+    // in the filter's host set and marks them in `onHost`; keeps each other rule's rarest pairs
+    // of bytes; files each under its rarest key, or under none; packs what is kept.
+    struct Filing {
+        // (key, group << kGroupShift | rule): sorted, each key's rules in the order of groups.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+        // The rules filed under no key, per group and request type.
+        std::array<std::array<std::vector<std::uint32_t>, kRequestTypeCount>,
+                   NetworkFilter::kGroupCount>
+            unkeyed;
+    };
     void BuildHostRules(const std::vector<bool>& dead, std::vector<bool>& onHost);
+    void ChoosePairs(const std::vector<std::uint32_t>& indexed);
+    void FileRules(const std::vector<std::uint32_t>& indexed, Filing& filing);
+    void PackFilter(Filing& filing);
+    // The host a "||" rule's pattern starts with (index_keys.h's LeadingHost); whether the rule
+    // is about that whole host and nothing else.
+    std::string_view LeadingHostOf(const Pending& rule) const;
+    bool OnlyHost(const Pending& rule, std::string_view host) const;
 
     std::string_view PatternOf(const Pending& rule) const {
         return std::string_view(filter_.bytes_).substr(rule.pattern, rule.patternLength);
@@ -87,6 +109,7 @@ private:
                         std::int16_t, std::uint8_t>,
              std::uint16_t>
         conditions_;  // each set of conditions but none, once
+    bool indexed_ = true;
 };
 
 }  // namespace lumaru

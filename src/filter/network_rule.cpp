@@ -18,13 +18,6 @@ using Kind = NetworkRuleLine::Kind;
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t kMaxPatternLength = 0xffff;
 
-constexpr std::uint16_t TypeBit(RequestType type) {
-    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(type));
-}
-constexpr std::uint16_t kAllTypes = (1u << kRequestTypeCount) - 1;
-// A rule without type options covers every type but pages themselves.
-constexpr std::uint16_t kDefaultTypes = kAllTypes & ~TypeBit(RequestType::kDocument);
-
 enum class What : std::uint8_t {
     kType,
     kAllTypes,
@@ -71,6 +64,8 @@ constexpr Option kOptions[] = {
     {"other", What::kType, TypeBit(RequestType::kOther)},
     {"document", What::kType, TypeBit(RequestType::kDocument)},
     {"doc", What::kType, TypeBit(RequestType::kDocument), "document"},
+    {"popup", What::kType, TypeBit(RequestType::kPopup)},
+    {"popunder", What::kType, TypeBit(RequestType::kPopunder)},
     {"all", What::kAllTypes, kAllTypes},
     {"third-party", What::kParty, kThirdParty},
     {"3p", What::kParty, kThirdParty, "third-party"},
@@ -104,8 +99,6 @@ constexpr Option kOptions[] = {
     {"rewrite", What::kNotImplemented},
     {"cname", What::kNotImplemented},
     {"ipaddress", What::kNotImplemented},
-    {"popup", What::kNotImplemented},
-    {"popunder", What::kNotImplemented},
     {"genericblock", What::kNotImplemented},
     {"inline-script", What::kNotImplemented},
     {"inline-font", What::kNotImplemented},
@@ -471,7 +464,7 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
         read.kind = Kind::kPlainHost;
         rule.hostAnchor = true;
         rule.pattern = text;
-        rule.types = kAllTypes;
+        rule.types = kPageTypes;
         rule.pagesToo = true;
         rule.identity = MixHash(HashOn(kHostHashSeed, text));
         rule.hostIdentity = MixHash(HashOn(HashOn(HashOn(kHostHashSeed, "||"), text), "^"));
@@ -504,7 +497,7 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
     // pages too ("strict blocking"); a redirect does not, a page is never answered with one.
     if (!options.typed && rule.redirect == NetworkRule::Redirect::kNone && rule.hostAnchor &&
         IsWholeHost(rule.pattern)) {
-        rule.types = kAllTypes;
+        rule.types = kPageTypes;
         rule.pagesToo = true;
     }
     const bool narrowed = rule.types != kDefaultTypes || rule.party != 0 ||

@@ -9,7 +9,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "filter/filter_request.h"
+
 namespace lumaru {
+
+// Sets of request types, as bits 1 << RequestType.
+constexpr std::uint16_t TypeBit(RequestType type) {
+    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(type));
+}
+// Everything a page loads, itself included: what a rule on a whole host covers.
+inline constexpr std::uint16_t kPageTypes =
+    static_cast<std::uint16_t>(TypeBit(RequestType::kOther) * 2 - 1);
+// "$all": that and the windows a page opens.
+inline constexpr std::uint16_t kAllTypes = kPageTypes | TypeBit(RequestType::kPopup);
+// A rule without type options: what a page loads, but not the page itself or its windows.
+inline constexpr std::uint16_t kDefaultTypes = kPageTypes & ~TypeBit(RequestType::kDocument);
 
 // Bits of a rule's party options.
 inline constexpr std::uint8_t kFirstParty = 1;        // "1p", "first-party", "~third-party"

@@ -6,13 +6,15 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 // The length of the part's match at `at`, or npos. A part has no '*'; its '^' takes a separator,
-// or nothing at the address's end.
-std::size_t MatchPartAt(std::string_view part, std::string_view url, std::size_t at) {
+// or nothing at the address's end; before `hostEnd` none, as a host is read whole ("||host^" is
+// about the host "host", never a longer one holding a byte no name holds).
+std::size_t MatchPartAt(std::string_view part, std::string_view url, std::size_t at,
+                        std::size_t hostEnd = 0) {
     std::size_t i = at;
     for (const char c : part) {
         if (c == '^') {
             if (i < url.size()) {
-                if (!IsSeparator(url[i])) {
+                if (!IsSeparator(url[i]) || i < hostEnd) {
                     return npos;
                 }
                 ++i;
@@ -102,7 +104,7 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
     // Where the first part may start, and whether the first place it matches is the only one
     // worth trying: with a '*' after it, a later start leaves less room for the rest.
     const auto matchesFrom = [&](std::size_t at) {
-        const std::size_t length = MatchPartAt(first, url, at);
+        const std::size_t length = MatchPartAt(first, url, at, pattern.host ? host.end : 0);
         if (length == npos) {
             return false;
         }

@@ -19,6 +19,11 @@ Browser::HarmfulHostCheck& HarmfulHosts() {
     return check;
 }
 
+Browser::PopupCheck& NamedPopups() {
+    static Browser::PopupCheck check;
+    return check;
+}
+
 }  // namespace
 
 class BrowserWebPage final : public QWebEnginePage {
@@ -68,6 +73,12 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
     });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
+                // A window the filter lists name (a pop-under on the player's first click) is
+                // dropped: the window's handler never hears of it.
+                const PopupCheck& named = NamedPopups();
+                if (named && named(request.requestedUrl(), page_->url())) {
+                    return;
+                }
                 statusText_ = request.requestedUrl().toString();
                 // The request is never opened: a handler's answer can only refuse it.
                 if (newWindow_) {
@@ -132,6 +143,10 @@ QString Browser::Address() {
 
 void Browser::SetHarmfulHostCheck(HarmfulHostCheck check) {
     HarmfulHosts() = std::move(check);
+}
+
+void Browser::SetPopupCheck(PopupCheck check) {
+    NamedPopups() = std::move(check);
 }
 
 bool Browser::BeforeNavigation(const QUrl& target, QWebEnginePage::NavigationType type) {

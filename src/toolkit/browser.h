@@ -28,8 +28,9 @@ namespace lumaru {
 //
 // A page that sends the browser on its own (a link, a script, a server's redirect) to a host the
 // harmful-host check names gets a warning page of the program's own instead, from which the user
-// goes back or on. What the program sends the browser to (what the user typed, played or picked)
-// is never stopped, nor going back, forward or reloading.
+// goes back or on. A window a page asks for that the pop-up check names is dropped. What the
+// program sends the browser to (what the user typed, played or picked) is never stopped, nor going
+// back, forward or reloading.
 class Browser final : public QWebEngineView {
     Q_OBJECT
 
@@ -38,6 +39,7 @@ public:
     using LoadingHandler = std::function<void()>;
     using NewWindowHandler = std::function<bool(const QString& address)>;
     using HarmfulHostCheck = std::function<bool(const QString& host)>;
+    using PopupCheck = std::function<bool(const QUrl& popup, const QUrl& opener)>;
 
     explicit Browser(QWidget* parent = nullptr);
     ~Browser() override;
@@ -62,6 +64,9 @@ public:
 
     // The check every browser asks about a host a page sends it to; none: nothing is stopped.
     static void SetHarmfulHostCheck(HarmfulHostCheck check);
+    // The check every browser asks about a window a page asks to open, with the page's address;
+    // a window it names is dropped before the new-window handler hears of it.
+    static void SetPopupCheck(PopupCheck check);
 
 signals:
     // The page went full screen (true) or came back (false).

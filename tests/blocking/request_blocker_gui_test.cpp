@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QComboBox>
+
 #include "app/main_window.h"
 #include "blocking/blocked_count.h"
 #include "blocking/filter_lists.h"
 #include "blocking/request_blocker.h"
+#include "demo/demo_clip.h"
 #include "gui_test_support.h"
 #include "shell_fixture.h"
 #include "toolkit/browser.h"
@@ -122,6 +125,67 @@ TEST_F(RequestBlockerTest, ListedHostsNeverReachTheNetworkAndThePagesOwnResource
     EXPECT_EQ(count->Count(), 4);
     EXPECT_EQ(Control<QPushButton>(main_, "按钮2")->toolTip(),
               QStringLiteral("本页已拦截 4 个广告请求"));
+}
+
+// A playing route page opens a pop-under on its first click, through a link laid over its player
+// or with window.open, at a host the lists name only for pop-ups. It is dropped: never played
+// through the route, the video's page stays, and it counts as blocked. A click pop-up to the
+// page's own site still plays through the route.
+TEST_F(RequestBlockerTest, APopUnderOnTheFirstClickIsDroppedAndCounted) {
+    const std::string popunder = "http://popunder.lumaru-test.example/landing?id=7";
+    pages_ = [](const Request& request) -> std::optional<Reply> {
+        if (request.target == "/clip.mp4") {
+            return Reply::Make("200 OK", {{"Content-Type", "video/mp4"}}, demo::kDemoClip);
+        }
+        if (request.target.rfind("/player.html?", 0) != 0) {
+            return std::nullopt;
+        }
+        const bool link = request.target.find("how=link") != std::string::npos;
+        const std::string to = request.target.substr(request.target.find("&to=") + 4);
+        return Reply::Ok(
+            "<html><body style=\"margin:0\"><video src=\"/clip.mp4\" autoplay muted loop "
+            "style=\"width:100%;height:100%\"></video>" +
+            (link ? "<a target=\"_blank\" href=\"" + to +
+                        "\" style=\"position:fixed;left:0;top:0;right:0;bottom:0\"></a>"
+                  : "<script>document.addEventListener('click', function () {"
+                    "  window.open('" +
+                        to + "'); }, {once: true});</script>") +
+            "</body></html>");
+    };
+    LoadMain();
+    ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    Control<QComboBox>(main_, "组合框1")->setCurrentIndex(0);
+    Browser* browser = main_->MainBrowser();
+    const BlockedCount* count = BlockedCount::Of(browser);
+    ASSERT_NE(count, nullptr);
+    const std::size_t proxiedBefore = Proxy().RequestCount();
+    for (const char* how : {"link", "open"}) {
+        const QString page = Url(std::string("/player.html?how=") + how + "&to=" + popunder);
+        browser->SetAddress(page);
+        ASSERT_TRUE(WaitUntil([&] {
+            return EvaluateScript(browser->BrowserPage(),
+                                  "document.readyState == 'complete' ? location.href : ''")
+                       .value_or(QVariant())
+                       .toUrl() == QUrl(page);
+        }));
+        const int before = count->Count();
+        QWidget* view = browser->focusProxy() ? browser->focusProxy() : browser;
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_TRUE(WaitUntil([&] { return count->Count() == before + 1; })) << how;
+        QTest::qWait(500);
+        EXPECT_EQ(browser->url(), QUrl(page)) << how;
+        // Neither opened nor played through the route.
+        for (const std::string& target : ProxiedSince(proxiedBefore)) {
+            EXPECT_EQ(target.find("popunder"), std::string::npos) << target;
+        }
+        for (const Request& request : BrowserRequests()) {
+            EXPECT_NE(request.target.rfind("/route/", 0), 0u) << request.target;
+        }
+    }
+    const std::string own = server_->Url("/x/cover/abc/video.html");
+    ClickPopUp(browser, own);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return browser->url() == QUrl(QString::fromStdString(RoutePrefix(0) + own)); }));
 }
 
 // The page the user asks for is never blocked, even on a listed host.

@@ -9,7 +9,11 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <QSignalSpy>
+#include <algorithm>
+
 #include "app/main_window.h"
+#include "blocking/request_blocker.h"
 #include "common/endpoints.h"
 #include "common/shared_state.h"
 #include "demo/demo_pages.h"
@@ -115,6 +119,39 @@ TEST_F(DemoWorldTest, TheRoutePagePlaysTheClipWithoutAClick) {
         return played > 0.5;
     };
     EXPECT_TRUE(test::WaitUntil(playing, 20s)) << played;
+}
+
+// Route 1's page frames its player from another site, and the lists' rules hold for the frame's
+// own document: the IMA loader, redirected for that site only, is answered by its stand-in, which
+// runs in the frame; the player's own script, on a host blocked but for that site, runs there and
+// stays blocked in the route page.
+TEST_F(DemoWorldTest, AFramedPlayerOfAnotherSiteIsJudgedAsItsOwnDocument) {
+    QSignalSpy blocked(&RequestBlocker::Instance(), &RequestBlocker::Blocked);
+    auto* main = LoadWindow<MainWindow>();
+    ASSERT_TRUE(test::WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    Control<QComboBox>(main, "组合框1")->setCurrentIndex(kFramedDemoRoute);
+    Control<QLineEdit>(main, "编辑框1")
+        ->setText(QString::fromStdString(base_ + "/v_show/id_XMTcz.html"));
+    QTest::mouseClick(Control<QPushButton>(main, "按钮2"), Qt::LeftButton);
+
+    QWebEnginePage* page = main->MainBrowser()->BrowserPage();
+    const auto report = [&](const char* item) {
+        return test::EvaluateScript(
+                   page, QStringLiteral("(function () { var e = document.getElementById("
+                                        "'player-report'); return e ? (e.dataset.%1 || '') : ''; "
+                                        "})()")
+                             .arg(QLatin1String(item)))
+            .value_or(QVariant())
+            .toString();
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return !report("ima").isEmpty(); }, 20s));
+    EXPECT_EQ(report("ima"), QStringLiteral("true")) << report("imaLoad").toStdString();
+    EXPECT_EQ(report("own"), QStringLiteral("true"));
+    EXPECT_EQ(report("ownHere"), QStringLiteral("false"));
+    const bool standIn = std::any_of(blocked.begin(), blocked.end(), [](const QList<QVariant>& b) {
+        return b.at(1).toString() == QStringLiteral("google-ima.js");
+    });
+    EXPECT_TRUE(standIn);
 }
 
 // A room of the demo live site plays on the live site's own page of the room, which names it.

@@ -93,8 +93,9 @@ TEST_F(NetworkFilterLists, ReadsEveryLineOnce) {
         byOption += count;
     }
     EXPECT_EQ(byOption, lists.stats.skippedWithOptions);
-    // The option most rules are passed over for in these lists.
-    EXPECT_GT(lists.stats.skippedOptions.at("popup"), 1'000u);
+    // Pop-up rules are read, both halves of "$document,popup" too.
+    EXPECT_EQ(lists.stats.skippedOptions.count("popup"), 0u);
+    EXPECT_EQ(lists.stats.skippedOptions.count("popunder"), 0u);
 }
 
 TEST_F(NetworkFilterLists, RealRequests) {
@@ -127,6 +128,23 @@ TEST_F(NetworkFilterLists, RealRequests) {
         {"https://www.vlc.de/x.png", "https://news.example.com/", Type::kImage, Action::kNone},
         // URLhaus.
         {urlhaus, "", Type::kOther, Action::kBlock},
+        // Judged for the document that made the request: uBlock's exception for the IMA
+        // loader on oqee.tv holds in an oqee.tv frame of any page, and its redirect of Youku's
+        // media in a youku.com frame.
+        {"https://imasdk.googleapis.com/js/sdkloader/ima3.js", "https://tv.oqee.tv", Type::kScript,
+         Action::kAllow},
+        {"https://imasdk.googleapis.com/js/sdkloader/ima3.js", "https://route.example",
+         Type::kScript, Action::kBlock},
+        {"https://vali.cp31.ott.cibntv.net/youku/6572/a.mp4", "https://v.youku.com", Type::kMedia,
+         Action::kRedirect},
+        {"https://vali.cp31.ott.cibntv.net/youku/6572/a.mp4", "https://route.example", Type::kMedia,
+         Action::kNone},
+        // EasyList names these hosts only for pop-ups.
+        {"https://1redirb.com/x?z=1", "https://route.example/", Type::kPopup, Action::kBlock},
+        {"https://1jutu5nnx.com/", "https://route.example/", Type::kPopup, Action::kBlock},
+        {"https://1redirb.com/x.js", "https://route.example/", Type::kScript, Action::kNone},
+        {"https://www.bilibili.com/video/BV1xx411c7mD", "https://route.example/", Type::kPopup,
+         Action::kNone},
         // Ordinary pages and their own requests.
         {"https://www.bilibili.com/video/BV1xx411c7mD", "", Type::kDocument, Action::kNone},
         {"https://s1.hdslb.com/bfs/static/player/main.js",

@@ -74,6 +74,10 @@ TEST(NetworkFilterSyntax, Patterns) {
         {"/ad^", "https://x.example/ad_x", kPage, Type::kImage, Action::kNone},
         {"/ad^", "https://x.example/ad%2F", kPage, Type::kImage, Action::kNone},
         {"/ad^^", "https://x.example/ad", kPage, Type::kImage, Action::kBlock},
+        // A host is read whole: "^" after "||host" takes no byte inside a longer host, however
+        // odd, as the host rules' table reads hosts label by label.
+        {"||ads.example^$image", "https://x.ads.example^y/", kPage, Type::kImage, Action::kNone},
+        {"||ads.example^$image", "https://x.ads.example/^y", kPage, Type::kImage, Action::kBlock},
         // "|" anchors at the address's start or end.
         {"|https://evil.", "https://evil.example/", kPage, Type::kScript, Action::kBlock},
         {"|https://evil.", "http://x.example/?u=https://evil.", kPage, Type::kScript,
@@ -303,14 +307,25 @@ TEST(NetworkFilterSyntax, ExceptionsImportantAndBadfilter) {
          Action::kBlock},
         {"||ads.example^$important\n@@||site.example^$document", "https://ads.example/x", kPage,
          Type::kImage, Action::kBlock},
-        // A page let through whole.
+        // An exception for pages undoes the strict blocking of that page and allows nothing
+        // else: not the page's own requests ("@@||sagicheck.jp/jp/check/$doc" lets no tracker
+        // of that page through).
         {"||ads.example^\n@@||site.example^$document", "https://ads.example/x", kPage, Type::kImage,
-         Action::kAllow},
-        {"||ads.example^\n@@||site.example^$document", "https://ads.example/x",
-         "https://other.example/", Type::kImage, Action::kBlock},
+         Action::kBlock},
+        {"||ads.example^\n@@||site.example^$all", "https://ads.example/x", kPage, Type::kImage,
+         Action::kBlock},
         {"||ads.example^\n@@||site.example^", "https://ads.example/x", kPage, Type::kImage,
          Action::kBlock},
         {"||site.example^$doc\n@@||site.example^$document", "https://site.example/", "",
+         Type::kDocument, Action::kAllow},
+        {"||site.example^\n@@||site.example^$document", "https://site.example/", "",
+         Type::kDocument, Action::kAllow},
+        {"||site.example^\n@@||site.example^$document", "https://site.example/a.js", kPage,
+         Type::kScript, Action::kBlock},
+        {"||sagicheck.jp^\n||tracker.example^\n@@||sagicheck.jp/jp/check/$doc",
+         "https://tracker.example/t.gif", "https://sagicheck.jp/jp/check/", Type::kImage,
+         Action::kBlock},
+        {"||sagicheck.jp^\n@@||sagicheck.jp/jp/check/$doc", "https://sagicheck.jp/jp/check/", "",
          Type::kDocument, Action::kAllow},
         // badfilter cancels the same rule, its options in any order, case and spelling.
         {"||ads.example^\n||ads.example^$badfilter", "https://ads.example/x", kPage, Type::kImage,
@@ -396,17 +411,111 @@ TEST(NetworkFilterSyntax, RegularExpressionsKeptInTwoGroups) {
          Action::kNone},
         {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/ok1", kPage, Type::kImage,
          Action::kAllow},
+        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/ok1", "", Type::kDocument,
+         Action::kAllow},
         {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js",
-         "https://x.example/ok1", Type::kScript, Action::kAllow},
-        {"||x.example^\n@@/ok\\d/$document,image", "https://x.example/a.js", "https://x.example/ok",
-         Type::kScript, Action::kBlock},
+         "https://x.example/ok1", Type::kScript, Action::kBlock},
+    });
+}
+
+// The same request from the top-level route page and from a frame of another site: the rules
+// are about the document that made it. Each is judged with the document read by Match itself,
+// and read once beforehand, as the interceptor does.
+TEST(NetworkFilterContexts, RequestsAreJudgedForTheDocumentThatMadeThem) {
+    constexpr std::string_view kRoute = "https://route.example/?url=https://v.youku.com/x";
+    struct Context {
+        std::string_view rules;
+        std::string_view url;
+        Type type;
+        std::string_view frame;
+        Action fromRoute;
+        Action fromFrame;
+        std::string_view resource = {};
+    };
+    const Context cases[] = {
+        // domain=
+        {"||ads.example^$domain=player.example", "https://ads.example/a.js", Type::kScript,
+         "https://player.example", Action::kNone, Action::kBlock},
+        {"||ads.example^$domain=~player.example", "https://ads.example/a.js", Type::kScript,
+         "https://player.example", Action::kBlock, Action::kNone},
+        // 1p, 3p and their strict forms, against the frame's site.
+        {"||cdn.player.example^$3p", "https://cdn.player.example/p.js", Type::kScript,
+         "https://www.player.example", Action::kBlock, Action::kNone},
+        {"||cdn.player.example^$1p", "https://cdn.player.example/p.js", Type::kScript,
+         "https://www.player.example", Action::kNone, Action::kBlock},
+        {"||cdn.player.example^$strict3p", "https://cdn.player.example/p.js", Type::kScript,
+         "https://www.player.example", Action::kBlock, Action::kBlock},
+        // An exception scoped to the frame's site: uBlock's for the IMA loader on oqee.tv.
+        {"||imasdk.googleapis.com^\n@@||imasdk.googleapis.com^$script,domain=oqee.tv",
+         "https://imasdk.googleapis.com/js/sdkloader/ima3.js", Type::kScript, "https://oqee.tv",
+         Action::kBlock, Action::kAllow},
+        // A redirect scoped to the frame's site: Youku's media in a youku.com frame.
+        {"||cibntv.net/youku/*$media,redirect=noopmp3-0.1s,domain=youku.com",
+         "https://vali.cibntv.net/youku/1/a.mp4", Type::kMedia, "https://v.youku.com",
+         Action::kNone, Action::kRedirect, "noop-0.1s.mp3"},
+        // denyallow= and to= are about the request's own host, wherever it comes from.
+        {"*$script,3p,denyallow=cdn.example", "https://cdn.example/a.js", Type::kScript,
+         "https://player.example", Action::kNone, Action::kNone},
+        {"*$script,3p,denyallow=cdn.example", "https://ads.example/a.js", Type::kScript,
+         "https://player.example", Action::kBlock, Action::kBlock},
+        // An exception for a page undoes no block of a page's requests, the frame's or the top's.
+        {"||ads.example^\n@@||player.example^$doc", "https://ads.example/a.js", Type::kScript,
+         "https://player.example", Action::kBlock, Action::kBlock},
+        // A frame's own load is judged by the document that holds it (here the route page).
+        {"||player.example^$subdocument,domain=route.example", "https://player.example/embed",
+         Type::kSubdocument, "https://route.example", Action::kBlock, Action::kBlock},
+    };
+    for (const Context& c : cases) {
+        const NetworkFilter filter = FilterOf(c.rules);
+        for (const auto& [document, action] :
+             {std::pair(kRoute, c.fromRoute), std::pair(c.frame, c.fromFrame)}) {
+            const FilterVerdict verdict = filter.Match({c.url, document, c.type});
+            NetworkFilter::Document read;
+            filter.ReadDocument(document, read);
+            const FilterVerdict readOnce = filter.Match({c.url, {}, c.type}, read);
+            for (const FilterVerdict& v : {verdict, readOnce}) {
+                EXPECT_EQ(NameOf(v.action), NameOf(action))
+                    << c.rules << "\n  " << c.url << " from " << document;
+                EXPECT_EQ(v.resource, action == Action::kRedirect ? c.resource : "") << c.rules;
+            }
+        }
+    }
+}
+
+// Windows a page asks for, as the lists mean them: "$popup" names the window's address for its
+// opener, "$popunder" the opener's address for the window, and other rules do not apply to them.
+TEST(NetworkFilterContexts, PopupsAreMatchedOnlyByPopupRules) {
+    constexpr std::string_view kOpener = "https://route.example/?url=x";
+    ExpectVerdicts({
+        {"||1redirb.com^$popup", "https://1redirb.com/a", kOpener, Type::kPopup, Action::kBlock},
+        {"||1redirb.com^$popup", "https://1redirb.com/a.js", kOpener, Type::kScript, Action::kNone},
+        {"||ads.example^", "https://ads.example/a", kOpener, Type::kPopup, Action::kNone},
+        {"/pop/*", "https://x.example/pop/1", kOpener, Type::kPopup, Action::kNone},
+        {"||ads.example^$all", "https://ads.example/a", kOpener, Type::kPopup, Action::kBlock},
+        {"||ads.example^$popup,domain=route.example", "https://ads.example/a", kOpener,
+         Type::kPopup, Action::kBlock},
+        {"||ads.example^$popup,domain=other.example", "https://ads.example/a", kOpener,
+         Type::kPopup, Action::kNone},
+        {"||ads.example^$popup\n@@||ads.example/ok^$popup", "https://ads.example/ok", kOpener,
+         Type::kPopup, Action::kAllow},
+        // A window is blocked, never answered with a stand-in.
+        {"||ads.example^$popup,redirect=noopjs", "https://ads.example/a", kOpener, Type::kPopup,
+         Action::kBlock},
+        // Both halves of "$document,popup".
+        {"||ads.example^$document,popup", "https://ads.example/", "", Type::kDocument,
+         Action::kBlock},
+        {"||ads.example^$document,popup", "https://ads.example/a", kOpener, Type::kPopup,
+         Action::kBlock},
+        // A pop-under: the opener's address, with the window's as its document.
+        {"||route.example^$popunder,domain=ads.example", "https://route.example/",
+         "https://ads.example/", Type::kPopunder, Action::kBlock},
+        {"||route.example^$popunder", "https://route.example/", "https://ads.example/",
+         Type::kPopup, Action::kNone},
     });
 }
 
 TEST(NetworkFilterSyntax, RulesWithOptionsNotImplementedAreNotApplied) {
     for (const std::string_view rule : {"||ads.example^$csp=script-src 'none'",
-                                        "||ads.example^$popup",
-                                        "||ads.example^$3p,popup",
                                         "||ads.example^$removeparam=utm_source",
                                         "||ads.example^$header=via:1.1",
                                         "||ads.example^$permissions=camera=()",
@@ -455,6 +564,8 @@ TEST(NetworkFilterLists, CountsEveryLineOnceAndSkippedRulesByReason) {
         "||gone.example^$badfilter\n"
         "||x.example^$popup\n"
         "||y.example^$popup,3p\n"
+        "||w.example^$inline-script\n"
+        "||w.example^$inline-font\n"
         "||z.example^$csp=default-src 'self'\n"
         "||z.example^$redirect=nothing.js\n"
         "*\n"
@@ -465,15 +576,15 @@ TEST(NetworkFilterLists, CountsEveryLineOnceAndSkippedRulesByReason) {
         "!#endif\n"
         "||bücher.example^\n",
         &stats);
-    EXPECT_EQ(stats.lines(), 22u);
-    EXPECT_EQ(stats.blockRules, 3u);
+    EXPECT_EQ(stats.lines(), 24u);
+    EXPECT_EQ(stats.blockRules, 5u);
     EXPECT_EQ(stats.plainHosts, 1u);
     EXPECT_EQ(stats.exceptionRules, 2u);
     EXPECT_EQ(stats.redirectRules, 1u);
     EXPECT_EQ(stats.badfilters, 1u);
     EXPECT_EQ(stats.skippedWithOptions, 4u);
     const std::map<std::string, std::size_t, std::less<>> byOption = {
-        {"popup", 2}, {"csp", 1}, {"unknown redirect resource", 1}};
+        {"inline-script", 1}, {"inline-font", 1}, {"csp", 1}, {"unknown redirect resource", 1}};
     EXPECT_EQ(stats.skippedOptions, byOption);
     EXPECT_EQ(stats.skippedBadPattern, 2u);  // "*" and the regular expression PCRE2 rejects
     EXPECT_EQ(stats.skippedCosmetic, 1u);
@@ -481,7 +592,7 @@ TEST(NetworkFilterLists, CountsEveryLineOnceAndSkippedRulesByReason) {
     EXPECT_EQ(stats.skippedOther, 1u);
     EXPECT_EQ(stats.comments, 4u);
     EXPECT_EQ(stats.blankLines, 1u);
-    EXPECT_EQ(filter.RuleCount(), 7u);
+    EXPECT_EQ(filter.RuleCount(), 9u);
 }
 
 TEST(NetworkFilterLists, UserHostLinesBlockWholeHosts) {
@@ -669,13 +780,18 @@ TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
         {"https:///banner/", Action::kBlock},
         {"data:text/html,<a href=https://ads.example/>", Action::kNone},
         {"https://[::1]/banner/", Action::kBlock},
-        {huge + "banner/", Action::kBlock},
+        // Past its first 4 KiB an address is matched as those bytes.
+        {huge + "banner/", Action::kNone},
+        {"https://y.example/banner/" + huge, Action::kBlock},
         {huge, Action::kNone},
         {longHost, Action::kBlock},
         {manyLabels, Action::kBlock},
         {std::string("https://ads\0.example/", 21), Action::kNone},
         {"HTTPS://ADS.EXAMPLE/", Action::kBlock},
         {"https://ads.example./", Action::kBlock},
+        // More empty labels than a name has: only the last ones are read.
+        {"http://" + std::string(200, '.') + "x/banner/1.png", Action::kBlock},
+        {"http://" + std::string(300, '.') + "ads.example/", Action::kBlock},
     };
     for (const auto& [url, action] : cases) {
         for (const std::string_view page : {std::string_view(), kPage, std::string_view(url)}) {

@@ -53,12 +53,15 @@ TEST(NetworkRuleReading, OddLinesAreToldApart) {
         {"||x^$~third-party=1", Kind::kOption, "malformed option"},
         {"@@||x^$important", Kind::kOption, "important exception"},
         {"||x^$script,~script", Kind::kOption, "no request type left"},
-        {"||x^$popup,badfilter", Kind::kOption, "popup"},
+        {"||x^$inline-script,badfilter", Kind::kOption, "inline-script"},
         {"||x^$ELEMHIDE", Kind::kOption, "elemhide"},
         // Readable ones.
         {"||x^$redirect=noopjs:99999", Kind::kRule},
         {"||x^$3p,~3p", Kind::kRule},
         {"@@||x^$redirect-rule", Kind::kRule},
+        {"||x^$popup,3p", Kind::kRule},
+        {"@@||x^$document,popup", Kind::kRule},
+        {"||x^$popup,badfilter", Kind::kBadfilter},
         {"||x^$removeparam=/^utm_$/", Kind::kOption, "removeparam"},
         // Non-ASCII, and too long to keep.
         {"||bücher.example^", Kind::kOther},
