@@ -27,6 +27,7 @@ Endpoints DemoEndpoints(std::uint16_t port) {
                             base + "/sitesearch/soku"},
         .liveSite = base + "/live",
         .roomPlayer = "{liveSite}/{room}/{room}",
+        .filterListHomes = {},
     };
 }
 
