@@ -104,6 +104,7 @@ FilterListService& FilterListService::Instance() {
 FilterListService::FilterListService() {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
+        roundsBegun_ = true;
         ListJob job;
         job.fetch = ListJob::Fetch::kDue;
         Schedule(std::move(job));
@@ -279,8 +280,8 @@ void FilterListService::ArmTimer() {
     }
     const std::int64_t now = Now();
     std::int64_t wait = std::max(next, firstCheckAt_) - now;
-    // Once the first round is past, rounds keep a gap however the lists' times fall.
-    if (now >= firstCheckAt_) {
+    // Once the first round has begun, rounds keep a gap however the lists' times fall.
+    if (roundsBegun_) {
         wait = std::max(wait, kMinRoundGap);
     }
     wait = std::clamp<std::int64_t>(wait, 0, kMaxTimerWait);

@@ -117,6 +117,7 @@ private:
     std::optional<ListJob> pending_;
     QTimer timer_;
     std::int64_t firstCheckAt_ = 0;
+    bool roundsBegun_ = false;  // the timer has started a round of checks
 };
 
 }  // namespace lumaru
