@@ -141,8 +141,8 @@ bool IsIpv4(std::string_view text) {
     return parts == 4;
 }
 
-// A rule line as the lists write them: no blank in a network rule (a blank never belongs to an
-// address pattern), or a hosts file's "0.0.0.0 host" line.
+// A rule line as the lists write them: no blank in a network rule's pattern (a blank never
+// belongs to an address), or a hosts file's "0.0.0.0 host" line.
 bool ReadsAsRule(std::string_view line) {
     const std::size_t blank = line.find_first_of(" \t");
     if (blank == std::string_view::npos) {
@@ -153,8 +153,9 @@ bool ReadsAsRule(std::string_view line) {
         const std::string_view host = TrimmedLine(line.substr(blank));
         return !host.empty() && host.find_first_of(" \t") == std::string_view::npos;
     }
-    // Options ("$domain=...") hold no blanks either, but a regular expression may.
-    return line.front() == '/' || line.starts_with("@@/");
+    // A regular expression may hold blanks, and so may some options' values ("$csp=...").
+    return line.front() == '/' || line.starts_with("@@/") ||
+           address.find('$') != std::string_view::npos;
 }
 
 }  // namespace

@@ -136,6 +136,14 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
             if (answer.result == Result::kNotModified && kept && kept->info.address == address) {
                 return Current(*kept, now);
             }
+            if (answer.result == Result::kBody && kept && kept->text == answer.body) {
+                // The same text again, from a source without validators: nothing new to build.
+                KeptListView same = *kept;
+                same.info.address = address;
+                same.info.etag = answer.etag;
+                same.info.lastModified = answer.lastModified;
+                return Current(same, now);
+            }
             if (answer.result == Result::kBody) {
                 problem.check = CheckListText(answer.body, CharsetOfContentType(answer.contentType),
                                               bounds.limits, rulesInUse);

@@ -72,8 +72,9 @@ TEST(ListText, OnlyAFilterListPasses) {
          "# Title: Hosts\n0.0.0.0 ads.example\n127.0.0.1 t.example\n::1 x.example\n", "", 0,
          ListFault::kNone},
         {"regular expressions and cosmetic rules with blanks",
-         "! Title: R\n/ad[ ]banner/\nexample.com##+js(set, a, b)\n||x.example^\n", "", 0,
-         ListFault::kNone},
+         "! Title: R\n/ad[ ]banner/\nexample.com##+js(set, a, b)\n||x.example^\n"
+         "||y.example^$csp=script-src 'none'\n",
+         "", 0, ListFault::kNone},
         {"nothing", " \r\n\n", "", 0, ListFault::kEmpty},
         {"too large", list + std::string(5000, '!'), "", 0, ListFault::kTooLarge},
         {"a captive portal's page",

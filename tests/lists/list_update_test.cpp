@@ -91,6 +91,18 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     EXPECT_EQ(DueAt(checked), later + 4 * 24 * 3600);
 }
 
+// A source that sends the same text again, without validators, gives nothing new to build.
+TEST(ListUpdate, TheSameTextAgainIsCurrent) {
+    LoopbackHttpServer server([](const Request&) { return Reply::Ok(Newer()); });
+    const PlannedList list = ListAt({server.Url("/easylist.txt")});
+    const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
+    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    ASSERT_TRUE(kept);
+    const ListUpdate again = UpdateList(list, kept, 0, kNow + 60, Bounds());
+    EXPECT_EQ(again.result, ListUpdate::Result::kCurrent);
+    EXPECT_EQ(ParseKeptList(again.keptBytes)->info.fetched, kNow);
+}
+
 // The validators belong to the address the copy came from; the CDN is asked when the home fails,
 // and the home's reason is the one told when both fail.
 TEST(ListUpdate, TheHomeFailsOverToItsCdn) {
