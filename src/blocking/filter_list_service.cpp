@@ -243,6 +243,7 @@ void FilterListService::OnChecked(const ListChecked& checked) {
         state.retryAt = 0;
         state.problem.clear();
         state.checkedAt = checked.at;
+        state.arrived = checked.result == ListUpdate::Result::kNew;
     }
     emit Changed();
 }
@@ -459,7 +460,9 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
     } else if (list.addresses.empty()) {
         row.status = QStringLiteral("没有更新地址");
     } else if (state && state->checkedAt > 0) {
-        row.status = QStringLiteral("已是最新（%1 检查）").arg(Clock(state->checkedAt));
+        row.status = state->arrived
+                         ? QStringLiteral("已更新（%1）").arg(Clock(state->checkedAt))
+                         : QStringLiteral("已是最新（%1 检查）").arg(Clock(state->checkedAt));
     } else if (state && state->dueAt > Now()) {
         row.status = QStringLiteral("下次检查：%1").arg(Clock(state->dueAt));
     } else {

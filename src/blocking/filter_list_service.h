@@ -90,6 +90,7 @@ private:
         std::int64_t retryAt = 0;
         std::int64_t dueAt = 0;
         std::int64_t checkedAt = 0;  // when it was last found current or new
+        bool arrived = false;        // that check brought a newer copy
     };
 
     FilterListService();
