@@ -1,6 +1,6 @@
 // The filter lists kept current, measured with the lists the program ships and a stand-in for
-// AdGuard Chinese (this machine has no copy of it: a list of 60,000 lines made up here in the
-// shapes a regional list has, more than the real one holds):
+// AdGuard Chinese (this machine has no copy of it, and cannot fetch one: a list of 60,000 lines,
+// about 2 MB, made up here in the shapes a regional list has):
 // - the filter built on a worker's path (BuildFromCopies) with every list on, the stand-in
 //   included, against the shipped lists alone (what the program built before lists could be
 //   added) in the same run: the time of each build, median of the runs, and the heap and resident
