@@ -302,7 +302,9 @@ void FilterListService::UpdateNow() {
 
 void FilterListService::SetListEnabled(const std::string& id, bool enabled) {
     const bool off = Contains(choices_.off, id);
-    if (off == !enabled) {
+    const bool planned = std::any_of(plan_.begin(), plan_.end(),
+                                     [&](const PlannedList& list) { return list.id == id; });
+    if (off == !enabled || !planned) {
         return;
     }
     if (enabled) {

@@ -86,10 +86,6 @@ void ListJob::Merge(const ListJob& other) {
     fetch = std::max(fetch, other.fetch);
     named.insert(other.named.begin(), other.named.end());
     build = build || other.build;
-    plan = other.plan;
-    folders = other.folders;
-    bounds = other.bounds;
-    retryAt = other.retryAt;
 }
 
 void RunListJob(const ListJob& job, const ListJobReports& reports, std::stop_token stop,

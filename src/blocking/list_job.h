@@ -32,6 +32,7 @@ struct ListJob {
     std::map<std::string, std::int64_t> retryAt;
 
     // Merges another request into this one: the wider fetch, both lists of names, either build.
+    // The plan and the rest are taken afresh when the job starts.
     void Merge(const ListJob& other);
 };
 
