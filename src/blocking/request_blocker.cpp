@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "blocking/filter_list_service.h"
+#include "blocking/filter_lists.h"
 #include "blocking/stand_ins.h"
 #include "toolkit/browser.h"
 #include "toolkit/browser_profile.h"
