@@ -12,6 +12,7 @@ floors=(
     "blocking"                 # the browsers' request blocking: interceptor, lists, switch
     "toolkit instance"         # the window toolkit; one program at a time
     "common"                   # Qt-free shared state, worker threads, endpoints
+    "lists"                    # filter lists kept current: catalogue, checks, kept copies, fetch
     "net filter"               # the page fetchers, cookies, page charsets; the ad and malware host
                                # filter
     "regex"                    # the regular-expression object

@@ -1,27 +1,27 @@
 #include "blocking/filter_lists.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 
 #include "blocking/shipped_folder.h"
 #include "common/freed_memory.h"
-#include "filter/host_filter_builder.h"
-#include "filter/network_filter_builder.h"
+#include "lists/kept_list.h"
+#include "lists/list_text.h"
 #include "toolkit/user_folders.h"
 
 namespace lumaru {
 namespace {
 
-// No list comes near this; a larger file is not one of them.
-constexpr qint64 kMaxListBytes = qint64{64} << 20;
+// No shipped list comes near this; a larger file is not one of them.
+constexpr qint64 kMaxShippedBytes = qint64{64} << 20;
+// A kept copy is a list within the limits, and a header of a few lines.
+constexpr qint64 kMaxKeptBytes = static_cast<qint64>(ListLimits{}.maxBytes) + (qint64{64} << 10);
+constexpr qint64 kMaxCatalogueBytes = qint64{4} << 20;
 
 // The public suffix list beside the lists, named so that it is not read as one.
 constexpr char kPublicSuffixList[] = "public_suffix_list.dat";
-
-// The lists of harmful sites, whose hosts a page may not send a browser to unasked.
-const QString kHarmfulHostLists[] = {QStringLiteral("ublock-badware.txt"),
-                                     QStringLiteral("urlhaus-filter-online.txt")};
+constexpr char kCatalogue[] = "assets.json";
 
 QString& HandedInFolder() {
     static QString folder;
@@ -47,49 +47,124 @@ QString OwnBlockedHostsPath() {
     return UserConfigFolder() + QStringLiteral("/blocked-hosts.txt");
 }
 
+QString KeptListsFolder() {
+    return UserDataFolder() + QStringLiteral("/filter-lists");
+}
+
+QString KeptListPath(const QString& keptFolder, const std::string& id) {
+    return keptFolder + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".txt");
+}
+
+std::vector<CatalogueList> ReadCatalogue(const QString& listsFolder) {
+    return ParseCatalogue(View(ReadWholeFile(
+        listsFolder + QLatin1Char('/') + QLatin1String(kCatalogue), kMaxCatalogueBytes)));
+}
+
+std::vector<std::string> ShippedFiles(const QString& listsFolder) {
+    std::vector<std::string> files;
+    // Every file, the lists picked by name later: a name filter would bring in Qt's regular
+    // expression engine (half a megabyte of code made resident) for one suffix.
+    for (const QFileInfo& file : QDir(listsFolder).entryInfoList(QDir::Files, QDir::Name)) {
+        files.push_back(file.fileName().toStdString());
+    }
+    return files;
+}
+
+ListText ReadListCopy(const PlannedList& list, const ListFolders& folders) {
+    ListText read;
+    const QString shippedPath =
+        list.shippedFile.empty()
+            ? QString()
+            : folders.shipped + QLatin1Char('/') + QString::fromStdString(list.shippedFile);
+    if (!folders.kept.isEmpty()) {
+        QByteArray bytes = ReadWholeFile(KeptListPath(folders.kept, list.id), kMaxKeptBytes);
+        if (!bytes.isEmpty()) {
+            const std::optional<KeptListView> kept = ParseKeptList(View(bytes));
+            if (!kept) {
+                read.copy.keptDamaged = true;
+            } else {
+                // A shipped copy installed after the fetch (a newer package) is the fresher one.
+                const QFileInfo shipped(shippedPath);
+                const bool shippedNewer =
+                    !shippedPath.isEmpty() && shipped.isFile() &&
+                    shipped.lastModified().toSecsSinceEpoch() > kept->info.fetched;
+                if (!shippedNewer) {
+                    read.copy.source = ListCopy::Source::kKept;
+                    read.copy.fetched = kept->info.fetched;
+                    read.text = kept->text;
+                    read.bytes = std::move(bytes);
+                }
+            }
+        }
+    }
+    if (read.copy.source == ListCopy::Source::kNone && !shippedPath.isEmpty()) {
+        read.bytes = ReadWholeFile(shippedPath, kMaxShippedBytes);
+        if (!read.bytes.isEmpty()) {
+            read.copy.source = ListCopy::Source::kShipped;
+            read.text = View(read.bytes);
+        }
+    }
+    read.copy.title = ReadListHeader(read.text).title;
+    return read;
+}
+
 namespace {
 
-LoadedFilters BuildFilters(const QString& listsFolder, const QString& ownHostsPath,
-                           std::stop_token stop) {
-    LoadedFilters loaded;
-    NetworkFilterBuilder requests;
-    requests.SetPublicSuffixList(View(ReadWholeFile(
-        listsFolder + QLatin1Char('/') + QLatin1String(kPublicSuffixList), kMaxListBytes)));
-    HostFilterBuilder harmful;
-    // Every file, the lists picked by name here: a name filter would bring in Qt's regular
-    // expression engine (half a megabyte of code made resident) for one suffix.
-    const QFileInfoList files = QDir(listsFolder).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo& list : files) {
-        if (stop.stop_requested()) {
-            return {};
+std::optional<BuiltLists> Build(const std::vector<PlannedList>& plan, const ListFolders& folders,
+                                std::stop_token stop) {
+    std::vector<std::size_t> used;
+    std::vector<bool> harmful;
+    for (std::size_t index = 0; index < plan.size(); ++index) {
+        if (plan[index].enabled) {
+            used.push_back(index);
+            harmful.push_back(plan[index].harmful);
         }
-        if (!list.fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
-            continue;
-        }
-        const QByteArray text = ReadWholeFile(list.filePath(), kMaxListBytes);
-        if (text.isEmpty()) {
-            continue;
-        }
-        requests.AddFilterList(View(text), &loaded.stats);
-        if (std::find(std::begin(kHarmfulHostLists), std::end(kHarmfulHostLists),
-                      list.fileName()) != std::end(kHarmfulHostLists)) {
-            harmful.AddFilterList(View(text));
-        }
-        loaded.lists << list.fileName();
     }
-    requests.AddHostLines(View(ReadWholeFile(ownHostsPath, kMaxListBytes)));
-    loaded.requests = std::make_shared<const NetworkFilter>(std::move(requests).Build());
-    loaded.harmfulHosts = std::make_shared<const HostFilter>(std::move(harmful).Build());
-    return loaded;
+    BuiltLists built;
+    built.copies.resize(plan.size());
+    ListText current;  // the one list text held at a time
+    const ListTextSource next = [&](std::size_t at) {
+        current = ReadListCopy(plan[used[at]], folders);
+        built.copies[used[at]] = current.copy;
+        return current.text;
+    };
+    const QByteArray suffixes = ReadWholeFile(
+        folders.shipped + QLatin1Char('/') + QLatin1String(kPublicSuffixList), kMaxShippedBytes);
+    const QByteArray ownHosts = ReadWholeFile(folders.ownHosts, kMaxShippedBytes);
+    std::vector<FilterListStats> stats;
+    std::optional<ListFilters> filters =
+        BuildListFilters(View(suffixes), used.size(), next, harmful, stats, View(ownHosts), stop);
+    if (!filters) {
+        return std::nullopt;
+    }
+    for (std::size_t at = 0; at < used.size(); ++at) {
+        built.copies[used[at]].stats = stats[at];
+    }
+    built.filters = std::move(*filters);
+    return built;
 }
 
 }  // namespace
 
+std::optional<BuiltLists> BuildFromCopies(const std::vector<PlannedList>& plan,
+                                          const ListFolders& folders, std::stop_token stop) {
+    std::optional<BuiltLists> built = Build(plan, folders, std::move(stop));
+    // The list texts and the builders' working tables went with Build's frame.
+    ReturnFreedMemory();
+    return built;
+}
+
 LoadedFilters LoadFilters(const QString& listsFolder, const QString& ownHostsPath,
                           std::stop_token stop) {
-    LoadedFilters loaded = BuildFilters(listsFolder, ownHostsPath, stop);
-    // The list texts and the builders' working tables went with BuildFilters's frame.
-    ReturnFreedMemory();
+    const std::vector<PlannedList> plan =
+        PlanLists(ReadCatalogue(listsFolder), ShippedFiles(listsFolder), {}, {});
+    const std::optional<BuiltLists> built =
+        BuildFromCopies(plan, {listsFolder, QString(), ownHostsPath}, std::move(stop));
+    LoadedFilters loaded;
+    if (built) {
+        loaded.requests = built->filters.requests;
+        loaded.harmfulHosts = built->filters.harmfulHosts;
+    }
     return loaded;
 }
 

@@ -5,10 +5,10 @@
 #include <QWebEngineProfile>
 #include <string_view>
 
+#include "blocking/filter_list_service.h"
 #include "blocking/filter_lists.h"
 #include "blocking/request_judgement.h"
 #include "blocking/stand_ins.h"
-#include "common/shared_state.h"
 #include "toolkit/browser.h"
 #include "toolkit/browser_profile.h"
 #include "toolkit/user_settings.h"
@@ -105,19 +105,8 @@ void RequestBlocker::Start() {
         return;
     }
     loadStarted_ = true;
-    // The lists are read once, off the GUI thread; the filters come back to this thread whole.
-    State().filterLoadWorker = std::make_unique<Worker>(
-        [this, folder = FilterListsFolder(), own = OwnBlockedHostsPath()](std::stop_token stop) {
-            LoadedFilters loaded = LoadFilters(folder, own, stop);
-            if (!stop.stop_requested() && loaded.requests) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, requests = loaded.requests, harmful = loaded.harmfulHosts] {
-                        SetFilters(requests, harmful);
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
+    // The lists are read, and kept current, off the GUI thread; each filter comes back whole.
+    FilterListService::Instance().Start();
 }
 
 void RequestBlocker::SetEnabled(bool enabled) {

@@ -20,6 +20,7 @@ const Endpoints& DefaultEndpoints() {
                             "http://so.le.com", "http://www.soku.com"},
         .liveSite = "http://www.yy.com",
         .roomPlayer = "{liveSite}/{room}/{room}",
+        .filterListHomes = {},
     };
     return defaults;
 }

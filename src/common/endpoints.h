@@ -2,8 +2,15 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace lumaru {
+
+// The filter lists whose home the configuration page may move, by their key in the lists'
+// catalogue (assets.json): every list the program ships, and the Chinese regional list.
+inline constexpr std::array<std::string_view, 9> kMovableFilterLists = {
+    "easylist",       "easyprivacy",        "ublock-filters", "ublock-badware", "ublock-privacy",
+    "ublock-unbreak", "ublock-quick-fixes", "urlhaus-1",      "CHN-0"};
 
 // Every outside address the program talks to, in one place. The product uses the compiled
 // defaults; tests and the demo build hand in a table pointing at loopback servers. The
@@ -41,6 +48,10 @@ struct Endpoints {
     // The room player: every "{room}" in it stands for the room number, as typed, and a
     // "{liveSite}" for the live site. By default the live site's own page of the room.
     std::string roomPlayer;
+
+    // Where each list of kMovableFilterLists is fetched from, in its order, in place of its home
+    // and CDN addresses; empty: those of the catalogue.
+    std::array<std::string, kMovableFilterLists.size()> filterListHomes;
 
     bool operator==(const Endpoints&) const = default;
 };

@@ -16,6 +16,11 @@ std::string& SiteSearch(Endpoints& endpoints) {
     return endpoints.siteSearchHosts[site];
 }
 
+template <std::size_t list>
+std::string& FilterListHome(Endpoints& endpoints) {
+    return endpoints.filterListHomes[list];
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -39,6 +44,16 @@ const std::array<PageAddressKey, kPageAddressCount> kPageAddressKeys = {{
     {"livesite", &Field<&Endpoints::liveSite>, true},
     // Without its room every room would play the same page.
     {"roomplayer", &Field<&Endpoints::roomPlayer>, false, "{room}"},
+    // The filter lists' homes, in kMovableFilterLists' order.
+    {"list-easylist", &FilterListHome<0>, false},
+    {"list-easyprivacy", &FilterListHome<1>, false},
+    {"list-ublock-filters", &FilterListHome<2>, false},
+    {"list-ublock-badware", &FilterListHome<3>, false},
+    {"list-ublock-privacy", &FilterListHome<4>, false},
+    {"list-ublock-unbreak", &FilterListHome<5>, false},
+    {"list-ublock-quick-fixes", &FilterListHome<6>, false},
+    {"list-urlhaus-1", &FilterListHome<7>, false},
+    {"list-chn-0", &FilterListHome<8>, false},
 }};
 
 std::string PageAddressValue(std::string_view value, bool isBase) {

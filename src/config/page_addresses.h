@@ -17,7 +17,7 @@ struct PageAddressKey {
     std::string_view placeholder = {};  // a place the address must keep, e.g. "{room}"
 };
 
-inline constexpr std::size_t kPageAddressCount = 15;
+inline constexpr std::size_t kPageAddressCount = 15 + kMovableFilterLists.size();
 extern const std::array<PageAddressKey, kPageAddressCount> kPageAddressKeys;
 
 // The values of those keys as the page wrote them (GBK), in kPageAddressKeys' order; empty when

@@ -1,5 +1,7 @@
 #include "demo/demo_world.h"
 
+#include "demo/demo_filter_lists.h"
+
 namespace lumaru::demo {
 
 std::string DemoBase(std::uint16_t port) {
@@ -9,7 +11,7 @@ std::string DemoBase(std::uint16_t port) {
 Endpoints DemoEndpoints(std::uint16_t port) {
     const std::string base = DemoBase(port);
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    return Endpoints{
+    Endpoints endpoints{
         .remoteConfig = base + "/lumaru/notice.html",
         .radio = base + "/fm/",
         .feedback = base + "/feedback.html",
@@ -27,7 +29,15 @@ Endpoints DemoEndpoints(std::uint16_t port) {
                             base + "/sitesearch/soku"},
         .liveSite = base + "/live",
         .roomPlayer = "{liveSite}/{room}/{room}",
+        .filterListHomes = {},
     };
+    // The configuration page's keys name the same addresses; with them here too, a demo that
+    // starts without its page still never asks the outside world for a list.
+    for (std::size_t index = 0; index < kMovableFilterLists.size(); ++index) {
+        endpoints.filterListHomes[index] =
+            DemoFilterListAddress(base, std::string(kMovableFilterLists[index]));
+    }
+    return endpoints;
 }
 
 }  // namespace lumaru::demo

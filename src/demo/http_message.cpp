@@ -15,6 +15,8 @@ std::string_view ReasonPhrase(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 304:
+            return "Not Modified";
         case 400:
             return "Bad Request";
         case 404:
@@ -74,6 +76,8 @@ void ReadConnectionHeaders(std::string_view lines, bool http11, HttpRequest& req
             request.contentLength = length;
         } else if (EqualsText(name, "transfer-encoding", true)) {
             lengthKnown = false;
+        } else if (EqualsText(name, "if-none-match", true)) {
+            request.ifNoneMatch = std::string(value.substr(0, 256));
         }
     }
     request.keepAlive = !close && lengthKnown;
@@ -122,6 +126,12 @@ std::string SerializeReply(const HttpReply& reply, bool headRequest, bool keepAl
                         std::string(ReasonPhrase(reply.status)) + "\r\n";
     bytes += "Content-Type: " + reply.contentType + "\r\n";
     bytes += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (!reply.etag.empty()) {
+        bytes += "ETag: " + reply.etag + "\r\n";
+    }
+    if (!reply.lastModified.empty()) {
+        bytes += "Last-Modified: " + reply.lastModified + "\r\n";
+    }
     bytes += "Cache-Control: no-store\r\nConnection: ";
     bytes += keepAlive ? "keep-alive\r\n\r\n" : "close\r\n\r\n";
     if (!headRequest) {

@@ -20,6 +20,7 @@ struct HttpRequest {
     // length is not given.
     bool keepAlive = false;
     std::size_t contentLength = 0;  // the body's bytes after the head, to be passed over
+    std::string ifNoneMatch = {};   // the ETag of the copy the client keeps, when it names one
 };
 
 struct HttpReply {
@@ -31,6 +32,9 @@ struct HttpReply {
     // Never answer: hold the connection until the client hangs up or the server stops, as a site
     // that accepts and then says nothing does.
     bool hang = false;
+    // Validators of the body, sent when not empty, as a list server sends them.
+    std::string etag = {};
+    std::string lastModified = {};
 };
 
 // Largest request head (request line and header lines) the server reads.

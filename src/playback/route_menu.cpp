@@ -15,7 +15,7 @@ void AddRouteActions(QMenu* menu, QWidget* dialogParent) {
     QObject::connect(menu->addAction(QStringLiteral("线路设置…")), &QAction::triggered, menu,
                      [dialogParent] { RouteSettingsDialog::Open(dialogParent); });
     menu->addSeparator();
-    AddBlockingAction(menu);
+    AddBlockingAction(menu, dialogParent);
 }
 
 void AddRouteMenu(QComboBox* selector) {

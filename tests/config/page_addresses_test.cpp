@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+
 #include "config/remote_config.h"
 
 namespace lumaru {
@@ -17,22 +20,32 @@ TEST(PageAddresses, EachKeyMovesItsAddress) {
         const char* key;
         std::string Endpoints::*field;
         int site;  // an index into siteSearchHosts instead, when field is null
+        int list;  // or into filterListHomes, when site is -1 too
     } cases[] = {
-        {"radio", &Endpoints::radio, -1},
-        {"feedback", &Endpoints::feedback, -1},
-        {"contact", &Endpoints::contact, -1},
-        {"chatgroup", &Endpoints::chatGroup, -1},
-        {"internetprobe", &Endpoints::internetProbe, -1},
-        {"resourcesite", &Endpoints::resourceSiteBase, -1},
-        {"bloglist", &Endpoints::blogListAddress, -1},
-        {"videosearch", &Endpoints::videoSearchBase, -1},
-        {"iqiyisearch", nullptr, 0},
-        {"qqsearch", nullptr, 1},
-        {"mgtvsearch", nullptr, 2},
-        {"lesearch", nullptr, 3},
-        {"sokusearch", nullptr, 4},
-        {"livesite", &Endpoints::liveSite, -1},
-        {"roomplayer", &Endpoints::roomPlayer, -1},
+        {"radio", &Endpoints::radio, -1, -1},
+        {"feedback", &Endpoints::feedback, -1, -1},
+        {"contact", &Endpoints::contact, -1, -1},
+        {"chatgroup", &Endpoints::chatGroup, -1, -1},
+        {"internetprobe", &Endpoints::internetProbe, -1, -1},
+        {"resourcesite", &Endpoints::resourceSiteBase, -1, -1},
+        {"bloglist", &Endpoints::blogListAddress, -1, -1},
+        {"videosearch", &Endpoints::videoSearchBase, -1, -1},
+        {"iqiyisearch", nullptr, 0, -1},
+        {"qqsearch", nullptr, 1, -1},
+        {"mgtvsearch", nullptr, 2, -1},
+        {"lesearch", nullptr, 3, -1},
+        {"sokusearch", nullptr, 4, -1},
+        {"livesite", &Endpoints::liveSite, -1, -1},
+        {"roomplayer", &Endpoints::roomPlayer, -1, -1},
+        {"list-easylist", nullptr, -1, 0},
+        {"list-easyprivacy", nullptr, -1, 1},
+        {"list-ublock-filters", nullptr, -1, 2},
+        {"list-ublock-badware", nullptr, -1, 3},
+        {"list-ublock-privacy", nullptr, -1, 4},
+        {"list-ublock-unbreak", nullptr, -1, 5},
+        {"list-ublock-quick-fixes", nullptr, -1, 6},
+        {"list-urlhaus-1", nullptr, -1, 7},
+        {"LIST-CHN-0", nullptr, -1, 8},
     };
     ASSERT_EQ(std::size(cases), kPageAddressCount);
     for (const auto& c : cases) {
@@ -40,8 +53,18 @@ TEST(PageAddresses, EachKeyMovesItsAddress) {
         const RemoteConfig config =
             ParseRemoteConfig(Page(std::string("[") + c.key + "]=" + address + "[/" + c.key + "]"));
         Endpoints expected = DefaultEndpoints();
-        (c.field ? expected.*c.field : expected.siteSearchHosts[c.site]) = address;
+        (c.field ? expected.*c.field
+                 : (c.site >= 0 ? expected.siteSearchHosts[c.site]
+                                : expected.filterListHomes[c.list])) = address;
         EXPECT_TRUE(WithPageAddresses(DefaultEndpoints(), config.addresses) == expected) << c.key;
+        if (c.list >= 0) {
+            // A list's key is "list-" and the list's key in the catalogue, in any letter case.
+            std::string named = "list-" + std::string(kMovableFilterLists[c.list]);
+            EXPECT_TRUE(
+                std::equal(named.begin(), named.end(), c.key, c.key + std::strlen(c.key),
+                           [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                << c.key;
+        }
     }
 }
 

@@ -1,0 +1,85 @@
+#include "lists/kept_list.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace lumaru {
+namespace {
+
+constexpr std::string_view kHeader = "lumaru-filter-list 1\n";
+constexpr std::string_view kEnd = "\nend\n";
+// No field line of a kept copy comes near this.
+constexpr std::size_t kMaxFieldBytes = 4096;
+
+std::string Clean(std::string_view value) {
+    const bool plain =
+        value.size() <= kMaxFieldBytes && std::none_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+    return plain ? std::string(value) : std::string();
+}
+
+// Takes "<name> <value>\n" off the front of bytes.
+bool TakeField(std::string_view& bytes, std::string_view name, std::string_view& value) {
+    if (!bytes.starts_with(name) || bytes.size() <= name.size() || bytes[name.size()] != ' ') {
+        return false;
+    }
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos || end > name.size() + 1 + kMaxFieldBytes) {
+        return false;
+    }
+    value = bytes.substr(name.size() + 1, end - name.size() - 1);
+    bytes.remove_prefix(end + 1);
+    return true;
+}
+
+bool ReadNumber(std::string_view text, std::int64_t& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && number >= 0;
+}
+
+}  // namespace
+
+std::string KeptListBytes(const KeptListInfo& info, std::string_view text) {
+    std::string bytes(kHeader);
+    bytes.append("address ").append(Clean(info.address)).append("\n");
+    bytes.append("fetched ").append(std::to_string(std::max<std::int64_t>(info.fetched, 0)));
+    bytes.append("\nchecked ").append(std::to_string(std::max<std::int64_t>(info.checked, 0)));
+    bytes.append("\netag ").append(Clean(info.etag));
+    bytes.append("\nmodified ").append(Clean(info.lastModified));
+    bytes.append("\ntext ").append(std::to_string(text.size())).append("\n");
+    bytes.append(text).append(kEnd);
+    return bytes;
+}
+
+std::optional<KeptListView> ParseKeptList(std::string_view bytes) {
+    if (!bytes.starts_with(kHeader)) {
+        return std::nullopt;
+    }
+    bytes.remove_prefix(kHeader.size());
+    KeptListView kept;
+    std::string_view address, fetched, checked, etag, modified, length;
+    if (!TakeField(bytes, "address", address) || !TakeField(bytes, "fetched", fetched) ||
+        !TakeField(bytes, "checked", checked) || !TakeField(bytes, "etag", etag) ||
+        !TakeField(bytes, "modified", modified) || !TakeField(bytes, "text", length)) {
+        return std::nullopt;
+    }
+    std::int64_t size = 0;
+    if (!ReadNumber(fetched, kept.info.fetched) || !ReadNumber(checked, kept.info.checked) ||
+        !ReadNumber(length, size)) {
+        return std::nullopt;
+    }
+    // Exactly the text and the end line: a cut file is shorter, a damaged length misses the end.
+    const auto textSize = static_cast<std::uint64_t>(size);
+    if (textSize > bytes.size() || bytes.size() - textSize != kEnd.size() ||
+        bytes.substr(textSize) != kEnd) {
+        return std::nullopt;
+    }
+    kept.info.address = Clean(address);
+    kept.info.etag = Clean(etag);
+    kept.info.lastModified = Clean(modified);
+    kept.text = bytes.substr(0, textSize);
+    return kept;
+}
+
+}  // namespace lumaru

@@ -1,0 +1,37 @@
+#pragma once
+
+// The copy of a filter list the program keeps in the user's data folder once it has fetched one,
+// with what the next conditional request needs.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumaru {
+
+struct KeptListInfo {
+    std::string address;       // where the copy came from
+    std::int64_t fetched = 0;  // when its text arrived, seconds since 1970 (UTC)
+    std::int64_t checked = 0;  // when the source last said it is current (a 304, say)
+    std::string etag;          // the answer's ETag and Last-Modified, for If-None-Match and
+    std::string lastModified;  // If-Modified-Since; empty when the source gave none
+};
+
+// A kept copy as read from a file: the text is a view into the file's bytes.
+struct KeptListView {
+    KeptListInfo info;
+    std::string_view text;
+};
+
+// The kept file's bytes: a header line, one line per field, the text's length, the text and an
+// end line, so that a file cut anywhere (or grown) is told apart from a whole one. A field value
+// with a line break or another control byte is left empty.
+std::string KeptListBytes(const KeptListInfo& info, std::string_view text);
+
+// The kept copy in a file's bytes; nothing when the bytes are not one whole kept copy (cut,
+// foreign, damaged).
+std::optional<KeptListView> ParseKeptList(std::string_view bytes);
+
+}  // namespace lumaru

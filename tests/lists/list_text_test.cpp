@@ -1,0 +1,154 @@
+#include "lists/list_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fixtures.h"
+
+namespace lumaru {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ListText, ExpiresAndTitle) {
+    const struct {
+        const char* value;
+        std::optional<std::chrono::seconds> expires;
+    } cases[] = {
+        {"6 days (update frequency)", std::chrono::hours(24 * 6)},
+        {"12 hours", 12h},
+        {"1 day", 24h},
+        {"2d", 48h},
+        {" 4 Hours ", 4h},
+        {"0 days", std::nullopt},
+        {"-3 days", std::nullopt},
+        {"5 weeks", std::nullopt},
+        {"days", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999999999999 days", std::nullopt},
+        // Clamped: an hour at least, two weeks at most.
+        {"400 days", std::chrono::hours(24 * 14)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseExpires(c.value), c.expires) << c.value;
+    }
+    const ListHeader header = ReadListHeader(
+        "\xEF\xBB\xBF[Adblock Plus 2.0]\n! Title: EasyList\r\n! Expires: 12 hours\n||a.example^\n");
+    EXPECT_EQ(header.title, "EasyList");
+    EXPECT_EQ(header.expires, 12h);
+    EXPECT_FALSE(ReadListHeader("||a.example^\n").expires);
+    // Only among the first lines.
+    EXPECT_EQ(ReadListHeader(std::string(200, '\n') + "! Title: late\n").title, "");
+}
+
+std::string AList(std::size_t rules) {
+    std::string text = "[Adblock Plus 2.0]\n! Title: Test list\n";
+    for (std::size_t i = 0; i < rules; ++i) {
+        text += "||ads" + std::to_string(i) + ".lumaru-test.example^\n";
+    }
+    return text;
+}
+
+// Each of the answers a list source may give instead of a list.
+TEST(ListText, OnlyAFilterListPasses) {
+    const std::string list = AList(20);
+    const std::string gbk = "! Title: \xD6\xD0\xCE\xC4\xC1\xD0\xB1\xED\n||a.example^\n";
+    ListLimits limits;
+    limits.maxBytes = 4096;
+    limits.maxRules = 100;
+    const struct {
+        std::string name;
+        std::string text;
+        std::string charset;
+        std::size_t previous;
+        ListFault fault;
+    } cases[] = {
+        {"a list", list, "", 0, ListFault::kNone},
+        {"a list in UTF-8 with its charset", list + "! 中文注释\nsite.cn##.广告\n", "utf-8", 0,
+         ListFault::kNone},
+        {"a hosts file",
+         "# Title: Hosts\n0.0.0.0 ads.example\n127.0.0.1 t.example\n::1 x.example\n", "", 0,
+         ListFault::kNone},
+        {"regular expressions and cosmetic rules with blanks",
+         "! Title: R\n/ad[ ]banner/\nexample.com##+js(set, a, b)\n||x.example^\n"
+         "||y.example^$csp=script-src 'none'\n",
+         "", 0, ListFault::kNone},
+        {"nothing", " \r\n\n", "", 0, ListFault::kEmpty},
+        {"too large", list + std::string(5000, '!'), "", 0, ListFault::kTooLarge},
+        {"a captive portal's page",
+         "<!DOCTYPE html><html><head><title>登录</title></head><body>请先登录</body></html>", "", 0,
+         ListFault::kHtml},
+        {"a page after a list header", "! Title: x\n<html>\n<body>wifi</body>\n", "", 0,
+         ListFault::kHtml},
+        {"a list said to be GBK", list, "gbk", 0, ListFault::kCharset},
+        {"a list in GBK", gbk, "", 0, ListFault::kNotUtf8},
+        {"no header", "||a.example^\n||b.example^\n", "", 0, ListFault::kNoHeader},
+        {"prose", "! Title: Notes\nThis is a letter to a friend\nwith lines of words in it\n", "",
+         0, ListFault::kNotRules},
+        {"only comments", "! Title: Empty\n! nothing here\n", "", 0, ListFault::kNotRules},
+        {"too many rules", AList(101), "", 0, ListFault::kTooManyRules},
+        {"cut short at its source", list, "", 41, ListFault::kShrunk},
+        {"a little shorter", list, "", 40, ListFault::kNone},
+    };
+    for (const auto& c : cases) {
+        const ListCheck check = CheckListText(c.text, c.charset, limits, c.previous);
+        EXPECT_EQ(check.fault, c.fault) << c.name;
+    }
+    EXPECT_EQ(CheckListText(list, "", limits).count, 20u);
+    const ListCheck charset = CheckListText(list, "gbk", limits);
+    EXPECT_EQ(charset.detail, "gbk");
+}
+
+TEST(ListText, AMillionRulesAreRefusedWithinTheDefaultLimits) {
+    std::string text = "! Title: Huge\n";
+    for (int i = 0; i < 1'000'000; ++i) {
+        text += "||a" + std::to_string(i) + ".cn^\n";
+    }
+    ASSERT_LT(text.size(), ListLimits{}.maxBytes);
+    const ListCheck check = CheckListText(text, "", ListLimits{});
+    EXPECT_EQ(check.fault, ListFault::kTooManyRules);
+    EXPECT_EQ(check.count, 1'000'000u);
+}
+
+TEST(ListText, CharsetOfContentType) {
+    EXPECT_EQ(CharsetOfContentType("text/plain; charset=GBK"), "gbk");
+    EXPECT_EQ(CharsetOfContentType("text/plain;Charset=\"UTF-8\"; x=y"), "utf-8");
+    EXPECT_EQ(CharsetOfContentType("text/plain"), "");
+}
+
+// The lists Debian ships, and the fixtures, are filter lists by these checks.
+TEST(ListText, TheShippedListsPass) {
+    const char* shipped[] = {
+        "thirdparties/easylist/easylist.txt",
+        "thirdparties/easylist/easyprivacy.txt",
+        "ublock/filters.min.txt",
+        "ublock/badware.min.txt",
+        "ublock/privacy.min.txt",
+        "ublock/unbreak.min.txt",
+        "ublock/quick-fixes.min.txt",
+        "thirdparties/urlhaus-filter/urlhaus-filter-online.txt",
+    };
+    for (const char* path : shipped) {
+        std::ifstream file(std::string(LUMARU_FILTER_LISTS_DIR) + "/" + path, std::ios::binary);
+        if (!file) {
+            GTEST_SKIP() << "no " << path;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        const ListCheck check = CheckListText(text.str(), "", ListLimits{});
+        EXPECT_TRUE(check.Accepted()) << path << " " << static_cast<int>(check.fault);
+        EXPECT_TRUE(ReadListHeader(text.str()).expires) << path;
+        EXPECT_FALSE(ReadListHeader(text.str()).title.empty()) << path;
+    }
+    for (const char* fixture : {"filterlists/shipped/easylist.txt", "filterlists/chinese.txt",
+                                "filterlists/newer-easylist.txt", "filters/test-ads.txt",
+                                "filters/urlhaus-filter-online.txt"}) {
+        EXPECT_TRUE(CheckListText(test::ReadFixture(fixture), "", ListLimits{}).Accepted())
+            << fixture;
+    }
+}
+
+}  // namespace
+}  // namespace lumaru
