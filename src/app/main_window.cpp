@@ -23,6 +23,7 @@
 #include "playback/address_history.h"
 #include "playback/clipboard_offer.h"
 #include "playback/play_command.h"
+#include "playback/route_failover.h"
 #include "playback/route_health.h"
 #include "playback/route_menu.h"
 #include "playback/route_overrides.h"
@@ -173,6 +174,14 @@ void MainWindow::ConnectHandlers() {
     connect(browser, &QWebEngineView::loadFinished, this, [this] { goingHome_ = false; });
     browser->OnNewWindowRequested(
         [this](const QString& address) { return RedirectNewWindow(*this, address); });
+    // "播放" plays on through the other routes while the chosen one fails, and F8 moves the video
+    // to the next route.
+    auto* failover = new RouteFailover(this, browser, Control<QComboBox>(this, "组合框1"),
+                                       Control<QLineEdit>(this, "编辑框1"));
+    if (auto* menu = Control<QComboBox>(this, "组合框1")
+                         ->findChild<QMenu*>(QStringLiteral("线路菜单"))) {
+        failover->AddSwitchActions(menu);
+    }
 }
 
 void MainWindow::Created() {

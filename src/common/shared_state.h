@@ -36,6 +36,9 @@ struct SharedState {
     std::string edition12;  // main window caption
     std::string edition3;   // latest version
     std::string editionn3;  // version this build was announced as
+    // What a route page shows when it cannot play a video, '|' between the texts; empty for the
+    // program's own.
+    std::string routeFailureTexts;
 
     // The user's own route prefixes, empty where the page's prefix plays: loaded from the user's
     // settings before the main window shows, changed by the route settings dialog.

@@ -60,9 +60,10 @@ RemoteConfigEntries Entries(RemoteConfig& config) {
         {"editionn3", &config.editionn3},
         {"downloadURL", &config.downloadUrl},
         {"explain", &config.explain},
+        {"failtext", &config.failureTexts},
     }};
     for (std::size_t index = 0; index < kPageAddressCount; ++index) {
-        entries[17 + index] = {kPageAddressKeys[index].key, &config.addresses[index]};
+        entries[18 + index] = {kPageAddressKeys[index].key, &config.addresses[index]};
     }
     return entries;
 }
@@ -98,6 +99,7 @@ void StoreRemoteConfig(const RemoteConfig& config, SharedState& state) {
     state.edition13 = config.edition13;
     state.edition3 = config.edition3;
     state.editionn3 = config.editionn3;
+    state.routeFailureTexts = config.failureTexts;
 }
 
 RemoteConfig FetchRemoteConfig(std::string_view address) {

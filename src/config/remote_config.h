@@ -21,12 +21,16 @@ struct RemoteConfig {
     std::string editionn3;
     std::string downloadUrl;  // for this run's update question only
     std::string explain;      // the notice text
+    // The texts a route page shows when it cannot play a video, '|' between them; empty for the
+    // program's own ("解析失败").
+    std::string failureTexts;
     PageAddresses addresses;  // the optional keys that move outside addresses
 };
 
 // Every value of the page with its key, in the order the page is read: the nine routes, the
-// links, caption, small browser, versions, download address and notice, then the address keys.
-inline constexpr std::size_t kRemoteConfigEntryCount = 17 + kPageAddressCount;
+// links, caption, small browser, versions, download address and notice, the routes' failure
+// texts, then the address keys.
+inline constexpr std::size_t kRemoteConfigEntryCount = 18 + kPageAddressCount;
 using RemoteConfigEntries =
     std::array<std::pair<std::string_view, std::string*>, kRemoteConfigEntryCount>;
 RemoteConfigEntries Entries(RemoteConfig& config);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -27,13 +29,33 @@ private:
     Page fallback_;
 };
 
-// The demo routes answer as real routes do on a bad day, so that every state of the route check
-// shows: the route pages answer at once, except route 5's, which answers after 2 s, and route 6's,
-// which accepts and never answers. The demo configuration page leaves route 3 empty and puts
-// route 7 on a port where nothing listens.
+// How a demo route's page answers, as real routes do on a good or a bad day.
+enum class DemoRoute : std::uint8_t {
+    kPlays,       // plays the clip at once
+    kFramed,      // plays it in a frame of another site (FramedPlayer below)
+    kAdFirst,     // plays a 2 s ad first, then the clip
+    kSlow,        // answers after kSlowDemoRouteDelay, then plays
+    kSaysFailed,  // shows its own "解析失败" and plays nothing
+    kHttpError,   // answers 500 with an error page
+    kMediaError,  // its video cannot be played
+    kNoVideo,     // its video never starts
+    kSilent,      // accepts the connection and never answers
+};
+
+// The routes of the demo world, so that a press shows a route failing and the next one playing,
+// and every state of the route check shows: route 1 frames its player, route 2 says it failed,
+// route 4's video is broken, route 5 answers after 2 s, route 6 never answers, route 8 plays an ad
+// first. The demo configuration page leaves route 3 empty and puts route 7 on a port where
+// nothing listens.
+inline constexpr std::array<DemoRoute, 9> kDemoRoutes = {
+    DemoRoute::kPlays,      DemoRoute::kFramed, DemoRoute::kSaysFailed,
+    DemoRoute::kPlays,      DemoRoute::kMediaError, DemoRoute::kSlow,
+    DemoRoute::kSilent,     DemoRoute::kPlays,  DemoRoute::kAdFirst};
 inline constexpr int kSlowDemoRoute = 5;
 inline constexpr std::chrono::milliseconds kSlowDemoRouteDelay{2000};
 inline constexpr int kSilentDemoRoute = 6;
+inline constexpr int kEmptyDemoRoute = 3;
+inline constexpr int kRefusedDemoRoute = 7;
 
 // Route 1's page, as most real route pages, plays nothing itself: it frames a player page of
 // another site, "player.localhost" (a name the engine takes for this machine), which loads an ad
@@ -75,6 +97,8 @@ struct DemoOptions {
     // How much later each new connection is answered, as a network's round trip would make it;
     // requests on a kept connection pay nothing.
     std::chrono::milliseconds connectionDelay{0};
+    // How each route's page answers.
+    std::array<DemoRoute, 9> routes = kDemoRoutes;
 };
 
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):

@@ -21,18 +21,10 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kWriteDelay{1500};
 constexpr int kListWidth = 440;
 
-std::vector<std::string> ToStrings(const QStringList& addresses) {
-    std::vector<std::string> strings;
-    for (const QString& address : addresses) {
-        strings.push_back(address.toStdString());
-    }
-    return strings;
-}
-
-QStringList ToList(const std::vector<std::string>& strings) {
+QStringList AddressesOf(const std::vector<RecentAddress>& entries) {
     QStringList addresses;
-    for (const std::string& address : strings) {
-        addresses << QString::fromStdString(address);
+    for (const RecentAddress& entry : entries) {
+        addresses << QString::fromStdString(entry.address);
     }
     return addresses;
 }
@@ -49,11 +41,11 @@ AddressHistory::AddressHistory(QLineEdit* box)
     write_->setInterval(kWriteDelay);
     connect(write_, &QTimer::timeout, this, &AddressHistory::Write);
     const QByteArray bytes = ReadWholeFile(FilePath(), kMaxFileBytes);
-    if (const auto kept = ParseRecentAddresses(
+    if (auto kept = ParseRecentAddresses(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        addresses_ = ToList(*kept);
+        entries_ = std::move(*kept);
     }
-    model_->setStringList(addresses_);
+    model_->setStringList(AddressesOf(entries_));
     completer_->setModel(model_);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setFilterMode(Qt::MatchContains);
@@ -69,7 +61,7 @@ AddressHistory::AddressHistory(QLineEdit* box)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addSeparator();
         QAction* clear = menu->addAction(QStringLiteral("清除记录"), this, &AddressHistory::Clear);
-        clear->setEnabled(!addresses_.isEmpty());
+        clear->setEnabled(!entries_.empty());
         menu->popup(box_->mapToGlobal(at));
     });
 }
@@ -88,22 +80,45 @@ QString AddressHistory::FilePath() {
     return UserDataFolder() + QStringLiteral("/recent-addresses");
 }
 
+QStringList AddressHistory::Addresses() const {
+    return AddressesOf(entries_);
+}
+
 void AddressHistory::Add(const QString& address) {
-    const QStringList added =
-        ToList(WithRecentAddress(ToStrings(addresses_), address.trimmed().toStdString()));
-    if (added != addresses_) {
-        addresses_ = added;
+    std::vector<RecentAddress> added =
+        WithRecentAddress(entries_, address.trimmed().toStdString());
+    if (added != entries_) {
+        entries_ = std::move(added);
         Keep();
     }
 }
 
+double AddressHistory::Position(const QString& address) const {
+    const std::string wanted = address.trimmed().toStdString();
+    for (const RecentAddress& entry : entries_) {
+        if (entry.address == wanted) {
+            return entry.position;
+        }
+    }
+    return 0;
+}
+
+void AddressHistory::SetPosition(const QString& address, double position) {
+    std::vector<RecentAddress> placed =
+        WithPosition(entries_, address.trimmed().toStdString(), position);
+    if (placed != entries_) {
+        entries_ = std::move(placed);
+        write_->start();
+    }
+}
+
 void AddressHistory::Clear() {
-    addresses_.clear();
+    entries_.clear();
     Keep();
 }
 
 void AddressHistory::ShowAll() {
-    if (addresses_.isEmpty()) {
+    if (entries_.empty()) {
         return;
     }
     completer_->setCompletionPrefix(QString());
@@ -122,14 +137,13 @@ bool AddressHistory::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AddressHistory::Keep() {
-    model_->setStringList(addresses_);
+    model_->setStringList(AddressesOf(entries_));
     write_->start();
 }
 
 void AddressHistory::Write() {
     write_->stop();
-    WriteFileAtomically(FilePath(),
-                        QByteArray::fromStdString(RecentAddressesBytes(ToStrings(addresses_))));
+    WriteFileAtomically(FilePath(), QByteArray::fromStdString(RecentAddressesBytes(entries_)));
 }
 
 }  // namespace lumaru

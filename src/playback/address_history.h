@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <vector>
+
+#include "playback/recent_addresses.h"
 
 class QCompleter;
 class QLineEdit;
@@ -11,7 +14,7 @@ class QTimer;
 namespace lumaru {
 
 // The address box's memory of the last addresses played (kRecentAddressLimit, newest first, each
-// once), kept in the user's data folder (written atomically; a damaged file counts as none). The
+// once) and where each video was left, kept in the user's data folder (written atomically; a damaged file counts as none). The
 // box offers them as completions while the user types, the whole list on the Down key, and
 // "清除记录" in its context menu. The file is written a moment after a change, not at the press:
 // the press's navigation starts on the same thread, and a write to disk would hold it up. It is
@@ -28,9 +31,13 @@ public:
     static AddressHistory* Of(const QLineEdit* box);
     static QString FilePath();
 
-    QStringList Addresses() const { return addresses_; }
+    QStringList Addresses() const;
     // An address was played: it goes to the front, and the list is kept.
     void Add(const QString& address);
+    // Where the video of a kept address was left, in seconds; 0 to start from the beginning.
+    double Position(const QString& address) const;
+    // Keeps where the video of a kept address is now (0 once it was played to its end).
+    void SetPosition(const QString& address, double position);
     void Clear();
     // Shows every kept address under the box, to pick one.
     void ShowAll();
@@ -43,7 +50,7 @@ private:
     void Write();
 
     QLineEdit* box_;
-    QStringList addresses_;
+    std::vector<RecentAddress> entries_;
     QStringListModel* model_;
     QCompleter* completer_;
     QTimer* write_;

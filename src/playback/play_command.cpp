@@ -8,6 +8,7 @@
 #include "common/shared_state.h"
 #include "net/url_parts.h"
 #include "playback/address_history.h"
+#include "playback/route_failover.h"
 #include "playback/route_table.h"
 #include "toolkit/browser.h"
 #include "toolkit/gbk_text.h"
@@ -35,11 +36,14 @@ void PlayCommand(ToolkitWindow& main) {
     const int route = Control<QComboBox>(&main, "组合框1")->currentIndex();
     if (route >= 0 && route < kRouteCount) {
         auto* box = Control<QLineEdit>(&main, "编辑框1");
-        const std::string video = ToGbk(box->text());
-        MainBrowserOf(main)->SetAddress(
-            FromGbk(ComposeRouteAddress(PlayingRoutes(), route, video)));
         if (AddressHistory* history = AddressHistory::Of(box)) {
             history->Add(box->text());
+        }
+        if (RouteFailover* failover = RouteFailover::Of(&main)) {
+            failover->Play(route, box->text());
+        } else {
+            MainBrowserOf(main)->SetAddress(
+                FromGbk(ComposeRouteAddress(PlayingRoutes(), route, ToGbk(box->text()))));
         }
     }
     main.SetAlwaysOnTop(false);

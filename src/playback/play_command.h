@@ -12,7 +12,8 @@ class ToolkitWindow;
 void UncoverMainBrowser(QWidget& main);
 
 // "播放": uncovers the main browser, sends it to the selected route's prefix followed by the
-// typed address (which the address box remembers), and switches always-on-top off.
+// typed address (which the address box remembers), on through the other routes while they fail
+// when the window has a RouteFailover, and switches always-on-top off.
 void PlayCommand(ToolkitWindow& main);
 
 // A page in the main browser asked for a new window: play that page's address through the

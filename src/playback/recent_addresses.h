@@ -8,20 +8,37 @@
 
 namespace lumaru {
 
-// The address box's memory: the last addresses played, newest first, each once.
+// The address box's memory: the last addresses played, newest first, each once, with where the
+// video of each was left.
 inline constexpr std::size_t kRecentAddressLimit = 20;
 
-// The list with `address` in front, an earlier copy of it gone and the oldest past the limit
-// dropped. An empty address, or one with a line break or another control character, is not kept.
-std::vector<std::string> WithRecentAddress(std::vector<std::string> recent,
-                                           std::string_view address);
+struct RecentAddress {
+    std::string address;
+    // Seconds into the video where it was left; 0 to start from the beginning (never played
+    // that far, or played to its end).
+    double position = 0;
 
-// The kept file's bytes: a header line, one address a line, an end line, so that a file cut
-// anywhere is told apart.
-std::string RecentAddressesBytes(const std::vector<std::string>& recent);
+    bool operator==(const RecentAddress&) const = default;
+};
 
-// The list in a kept file's bytes; nothing when they are not a whole file of this program (cut,
-// foreign, more addresses than the limit, an address that could not have been kept).
-std::optional<std::vector<std::string>> ParseRecentAddresses(std::string_view bytes);
+// The list with `address` in front (with the position it had), an earlier copy of it gone and
+// the oldest past the limit dropped. An empty address, or one with a line break or another
+// control character, is not kept.
+std::vector<RecentAddress> WithRecentAddress(std::vector<RecentAddress> recent,
+                                             std::string_view address);
+
+// The list with the position of `address`, where it is kept; a negative or unreadable position
+// counts as 0.
+std::vector<RecentAddress> WithPosition(std::vector<RecentAddress> recent,
+                                        std::string_view address, double position);
+
+// The kept file's bytes: a header line, one address a line with its position after a tab, an end
+// line, so that a file cut anywhere is told apart.
+std::string RecentAddressesBytes(const std::vector<RecentAddress>& recent);
+
+// The list in a kept file's bytes (this format, or the older one without positions); nothing when
+// they are not a whole file of this program (cut, foreign, more addresses than the limit, an
+// address that could not have been kept, a position that is no number).
+std::optional<std::vector<RecentAddress>> ParseRecentAddresses(std::string_view bytes);
 
 }  // namespace lumaru

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "blocking/blocking_menu.h"
+#include "playback/route_failover.h"
 #include "playback/route_health.h"
 #include "playback/route_settings_dialog.h"
 
@@ -14,6 +15,7 @@ void AddRouteActions(QMenu* menu, QWidget* dialogParent) {
                      [] { RouteHealthBoard::Instance().Recheck(); });
     QObject::connect(menu->addAction(QStringLiteral("线路设置…")), &QAction::triggered, menu,
                      [dialogParent] { RouteSettingsDialog::Open(dialogParent); });
+    RouteFailover::AddAutoSwitchAction(menu);
     menu->addSeparator();
     AddBlockingAction(menu, dialogParent);
 }

@@ -3,7 +3,9 @@
 #include <QQuickWidget>
 #include <QShowEvent>
 #include <QWebEngineFullScreenRequest>
+#include <QRandomGenerator>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScriptCollection>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -24,6 +26,21 @@ Browser::PopupCheck& NamedPopups() {
     return check;
 }
 
+// The source the engine names for a program script's lines ("userscript:" and its name).
+const QString kProgramScriptSource = QStringLiteral("userscript:");
+
+// A secret of this run, in front of every message of a program script.
+const QString& ProgramScriptSecret() {
+    static const QString secret = [] {
+        QString text = QStringLiteral("lumaru:");
+        for (int i = 0; i < 4; ++i) {
+            text += QString::number(QRandomGenerator::system()->generate64(), 36);
+        }
+        return text + QLatin1Char(':');
+    }();
+    return secret;
+}
+
 }  // namespace
 
 class BrowserWebPage final : public QWebEnginePage {
@@ -34,6 +51,19 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         return !isMainFrame || browser_->BeforeNavigation(url, type);
+    }
+
+    // A program script's message comes as a console line of its own script, behind the run's
+    // secret: a page's line may name any source, but cannot know the secret.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+        const QString& secret = ProgramScriptSecret();
+        if (source.startsWith(kProgramScriptSource) && message.startsWith(secret)) {
+            emit browser_->ProgramScriptMessage(source.mid(kProgramScriptSource.size()),
+                                                message.mid(secret.size()));
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
 private:
@@ -66,6 +96,9 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
         return page_;
     }
     page_ = new BrowserWebPage(this);
+    for (const QWebEngineScript& script : programScripts_) {
+        page_->scripts().insert(script);
+    }
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         if (loadingBegins_) {
             loadingBegins_();
@@ -122,6 +155,7 @@ void Browser::SetAddress(const QString& address) {
         return;
     }
     const QUrl target(address);
+    emit AddressSet(target);
     if (!page_) {
         EnsurePage(target);
         return;
@@ -147,6 +181,28 @@ void Browser::SetHarmfulHostCheck(HarmfulHostCheck check) {
 
 void Browser::SetPopupCheck(PopupCheck check) {
     NamedPopups() = std::move(check);
+}
+
+void Browser::AddProgramScript(const QString& name, const QString& source) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    // lumaruSend is the script's own: the world is the program's, its console too. The secret
+    // holds only letters, digits and colons.
+    script.setSourceCode(QStringLiteral("(function () {\n"
+                                        "const lumaruSend = (text) => console.log('%1' + text);\n"
+                                        "%2\n})();")
+                             .arg(ProgramScriptSecret(), source));
+    programScripts_.append(script);
+    if (page_) {
+        page_->scripts().insert(script);
+    }
+}
+
+void Browser::RunInProgramWorld(const QString& code) {
+    EnsurePage()->runJavaScript(code, QWebEngineScript::ApplicationWorld);
 }
 
 bool Browser::BeforeNavigation(const QUrl& target, QWebEnginePage::NavigationType type) {

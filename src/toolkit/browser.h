@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QList>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <functional>
 
@@ -68,9 +70,21 @@ public:
     // a window it names is dropped before the new-window handler hears of it.
     static void SetPopupCheck(PopupCheck check);
 
+    // A script of the program's own, run in every frame of every page this browser shows, from
+    // the document's creation on, in the program's own script world: the pages cannot see it,
+    // call it or change what it finds. It sends its findings with lumaruSend(text), which reach
+    // ProgramScriptMessage; nothing a page writes or logs can pass for them.
+    void AddProgramScript(const QString& name, const QString& source);
+    // Runs code in the program's script world of the page itself (not of its frames).
+    void RunInProgramWorld(const QString& code);
+
 signals:
     // The page went full screen (true) or came back (false).
     void FullScreenChanged(bool fullScreen);
+    // A message of the program script `name` (AddProgramScript).
+    void ProgramScriptMessage(const QString& name, const QString& text);
+    // The program sent the browser to an address (SetAddress).
+    void AddressSet(const QUrl& address);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +98,7 @@ private:
     void ShowRecoveryPage();
 
     QWebEnginePage* page_ = nullptr;
+    QList<QWebEngineScript> programScripts_;
     QPointer<FullScreenWindow> fullScreen_;
     NavigationHandler beforeNavigation_;
     LoadingHandler loadingBegins_;

@@ -78,7 +78,7 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOn
                    .toUrl() == QUrl(routePage);
     }));
     QTest::qWait(2500);
-    EXPECT_EQ(browser->url(), QUrl(routePage));
+    EXPECT_EQ(browser->url(), QUrl(routePage)) << browser->url().toString().toStdString();
 
     // A click on the page opens it; the main browser plays it through route 0.
     QWidget* view = browser->focusProxy() ? browser->focusProxy() : browser;

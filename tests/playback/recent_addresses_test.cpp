@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "playback/platform_address.h"
 
 namespace lumaru {
@@ -9,39 +11,63 @@ namespace {
 
 using List = std::vector<std::string>;
 
-TEST(RecentAddresses, NewestFirstEachOnceAtMostTwenty) {
-    List recent;
-    for (const char* address : {"a", "b", "c", "b"}) {
+List AddressesOf(const std::vector<RecentAddress>& recent) {
+    List addresses;
+    for (const RecentAddress& entry : recent) {
+        addresses.push_back(entry.address);
+    }
+    return addresses;
+}
+
+TEST(RecentAddresses, NewestFirstEachOnceAtMostTwentyWithTheirPlaces) {
+    std::vector<RecentAddress> recent;
+    for (const char* address : {"a", "b", "c"}) {
         recent = WithRecentAddress(recent, address);
     }
-    EXPECT_EQ(recent, (List{"b", "c", "a"}));
+    recent = WithPosition(recent, "b", 754.5);
+    recent = WithPosition(recent, "not kept", 10);
+    recent = WithRecentAddress(recent, "b");
+    EXPECT_EQ(AddressesOf(recent), (List{"b", "c", "a"}));
+    // Played again, an address keeps where it was left.
+    EXPECT_EQ(recent.front().position, 754.5);
+    for (const double odd : {-3.0, std::nan(""), 1e12}) {
+        EXPECT_EQ(WithPosition(recent, "b", odd).front().position, 0) << odd;
+    }
     for (int i = 0; i < 30; ++i) {
         recent = WithRecentAddress(recent, "http://v.example/" + std::to_string(i));
     }
     ASSERT_EQ(recent.size(), kRecentAddressLimit);
-    EXPECT_EQ(recent.front(), "http://v.example/29");
-    EXPECT_EQ(recent.back(), "http://v.example/10");
+    EXPECT_EQ(recent.front().address, "http://v.example/29");
+    EXPECT_EQ(recent.back().address, "http://v.example/10");
     // What could not stand on one line of the file is not kept.
     for (const char* odd : {"", "two\nlines", "tab\there", "end"}) {
-        EXPECT_EQ(WithRecentAddress(List{"a"}, odd), List{"a"}) << odd;
+        EXPECT_EQ(AddressesOf(WithRecentAddress({{"a", 0}}, odd)), List{"a"}) << odd;
     }
 }
 
 TEST(RecentAddresses, TheKeptFileReadsBackAndADamagedOneIsNone) {
-    const List recent = {"http://www.iqiyi.com/v_1.html", "视频 地址", "b"};
+    const std::vector<RecentAddress> recent = {
+        {"http://www.iqiyi.com/v_1.html", 61.5}, {"视频 地址", 0}, {"b", 3600}};
     const std::string bytes = RecentAddressesBytes(recent);
     EXPECT_EQ(ParseRecentAddresses(bytes), recent);
-    EXPECT_EQ(ParseRecentAddresses(RecentAddressesBytes({})), List{});
+    EXPECT_EQ(ParseRecentAddresses(RecentAddressesBytes({})), std::vector<RecentAddress>{});
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         EXPECT_FALSE(ParseRecentAddresses(bytes.substr(0, length))) << length;
     }
-    List tooMany;
+    // A file of the program before it kept places reads with none.
+    EXPECT_EQ(ParseRecentAddresses("Lumaru recent addresses 1\na\nb\nend\n"),
+              (std::vector<RecentAddress>{{"a", 0}, {"b", 0}}));
+    std::vector<RecentAddress> tooMany;
     for (int i = 0; i <= static_cast<int>(kRecentAddressLimit); ++i) {
-        tooMany.push_back(std::to_string(i));
+        tooMany.push_back({std::to_string(i), 0});
     }
     for (const std::string& damaged :
-         {std::string("random \x01\x02 bytes"), std::string("Lumaru recent addresses 2\nend\n"),
-          RecentAddressesBytes({"a", "a"}), RecentAddressesBytes(tooMany),
+         {std::string("random \x01\x02 bytes"), std::string("Lumaru recent addresses 3\nend\n"),
+          RecentAddressesBytes({{"a", 0}, {"a", 1}}), RecentAddressesBytes(tooMany),
+          std::string("Lumaru recent addresses 2\na\nend\n"),
+          std::string("Lumaru recent addresses 2\na\t-1\nend\n"),
+          std::string("Lumaru recent addresses 2\na\t1e400\nend\n"),
+          std::string("Lumaru recent addresses 2\na\tx\nend\n"),
           std::string("Lumaru recent addresses 1\n\nend\n"), bytes + "x"}) {
         EXPECT_FALSE(ParseRecentAddresses(damaged)) << damaged;
     }

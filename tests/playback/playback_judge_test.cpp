@@ -1,0 +1,211 @@
+#include "playback/playback_judge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumaru {
+namespace {
+
+using namespace std::chrono_literals;
+using State = PlaybackJudge::State;
+
+// A route page as the watcher sees it, reported once a second from the press on.
+class Page {
+public:
+    explicit Page(PlaybackTimes times = {}) : judge_(start_, times) {}
+
+    PlaybackJudge& judge() { return judge_; }
+    PlaybackJudge::Clock::time_point now() const { return now_; }
+
+    void Load() { judge_.Loaded(now_); }
+    // One second passes and `frame` reports these videos.
+    void Second(const std::string& frame, std::vector<MediaState> media, bool saysFailed = false) {
+        now_ += 1s;
+        judge_.Report({frame, frame == "top", std::move(media), saysFailed}, now_);
+        judge_.Tick(now_);
+    }
+    void Wait(std::chrono::milliseconds time) {
+        now_ += time;
+        judge_.Tick(now_);
+    }
+
+private:
+    PlaybackJudge::Clock::time_point start_ = PlaybackJudge::Clock::time_point() + 1000s;
+    PlaybackJudge::Clock::time_point now_ = start_;
+    PlaybackJudge judge_;
+};
+
+MediaState Video(int index, double duration, double position, bool paused = false, int area = 100) {
+    MediaState media;
+    media.index = index;
+    media.duration = duration;
+    media.position = position;
+    media.paused = paused;
+    media.area = area;
+    return media;
+}
+
+TEST(PlaybackJudge, AVideoThatAdvancesPlaysAndAFrameOfAnotherSiteCounts) {
+    Page page;
+    page.Load();
+    page.Second("player", {Video(0, 180, 0)});
+    EXPECT_EQ(page.judge().state(), State::kWaiting);
+    page.Second("player", {Video(0, 180, 0.9)});
+    EXPECT_EQ(page.judge().state(), State::kWaiting);  // not yet a second of it
+    page.Second("player", {Video(0, 180, 1.9)});
+    ASSERT_EQ(page.judge().state(), State::kPlaying);
+    EXPECT_EQ(page.judge().decidedAfter(), 3s);
+    const auto main = page.judge().Main();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->frame, "player");
+    EXPECT_DOUBLE_EQ(main->position, 1.9);
+}
+
+TEST(PlaybackJudge, WaysOfFailing) {
+    struct Case {
+        const char* name;
+        void (*run)(Page&);
+        PlaybackFailure expected;
+        std::chrono::milliseconds after;
+    } cases[] = {
+        {"no answer", [](Page& page) { page.Wait(10s); }, PlaybackFailure::kNoAnswer, 10s},
+        {"error page",
+         [](Page& page) { page.judge().LoadFailed(PlaybackFailure::kErrorPage, page.now()); },
+         PlaybackFailure::kErrorPage, 0s},
+        {"a video that never plays",
+         [](Page& page) {
+             page.Load();
+             for (int i = 0; i < 12; ++i) {
+                 page.Second("top", {Video(0, 180, 0, true)});
+             }
+         },
+         PlaybackFailure::kNoVideo, 12s},
+        // The page's load never ends (an ad that never arrives): it counts as loaded 8 s after
+        // its first report.
+        {"a load that never ends",
+         [](Page& page) {
+             for (int i = 0; i < 21; ++i) {
+                 page.Second("top", {Video(0, 180, 0, true)});
+             }
+         },
+         PlaybackFailure::kNoVideo, 21s},
+        {"a page without video",
+         [](Page& page) {
+             page.Wait(2s);
+             page.Load();
+             page.Wait(12s);
+         },
+         PlaybackFailure::kNoVideo, 14s},
+        {"media error",
+         [](Page& page) {
+             page.Load();
+             MediaState broken = Video(0, 0, 0, true);
+             broken.error = 4;
+             for (int i = 0; i < 3; ++i) {
+                 page.Second("top", {broken});
+             }
+         },
+         PlaybackFailure::kMediaError, 3s},
+        {"the route's own text",
+         [](Page& page) { page.Second("frame", {}, true); },
+         PlaybackFailure::kRouteSaysFailed, 1s},
+        // A player that jumps about without playing: seeks and loops are not play.
+        {"seeks only",
+         [](Page& page) {
+             page.Load();
+             for (int i = 0; i < 12; ++i) {
+                 page.Second("top", {Video(0, 180, (i % 2) * 100.0)});
+             }
+         },
+         PlaybackFailure::kNoVideo, 12s},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        c.run(page);
+        EXPECT_EQ(page.judge().state(), State::kFailed) << c.name;
+        EXPECT_EQ(page.judge().failure(), c.expected) << c.name;
+        EXPECT_EQ(page.judge().decidedAfter(), c.after) << c.name;
+        EXPECT_FALSE(page.judge().Main()) << c.name;
+    }
+}
+
+// Pages that would fool a plain look: an ad first, a failure text beside a playing video, a
+// broken video beside a good one, and several videos at once.
+TEST(PlaybackJudge, AdBeforeTheMainVideoIsNeitherAFailureNorTheMainVideo) {
+    Page page;
+    page.Load();
+    MediaState main = Video(1, 180, 0, true, 0);  // hidden until the ad is over
+    for (int second = 0; second < 14; ++second) {
+        // A 20 s ad that plays on past the play deadline.
+        page.Second("top", {Video(0, 20, second), main});
+    }
+    EXPECT_EQ(page.judge().state(), State::kWaiting);
+    for (int second = 0; second < 3; ++second) {
+        main.position = second;
+        main.paused = false;
+        page.Second("top", {main});
+    }
+    ASSERT_EQ(page.judge().state(), State::kPlaying);
+    EXPECT_EQ(page.judge().Main()->index, 1);
+}
+
+TEST(PlaybackJudge, AnAdThatNeverHandsOnFailsOnceAdsHaveHadTheirTime) {
+    PlaybackTimes times;
+    times.playWithAds = 20s;
+    Page page(times);
+    page.Load();
+    for (int second = 0; second < 25 && page.judge().state() == State::kWaiting; ++second) {
+        page.Second("top", {Video(0, 25, second), Video(1, 180, 0, true)});
+    }
+    EXPECT_EQ(page.judge().state(), State::kFailed);
+    EXPECT_EQ(page.judge().failure(), PlaybackFailure::kNoVideo);
+    EXPECT_EQ(page.judge().decidedAfter(), 20s);
+}
+
+TEST(PlaybackJudge, OfSeveralVideosTheLongestThenTheLargestIsTheMainOne) {
+    struct Case {
+        MediaState a, b;
+        int expectedIndex;
+    } cases[] = {
+        {Video(0, 120, 0), Video(1, 3600, 0), 1},
+        {Video(0, INFINITY, 0), Video(1, 3600, 0), 0},     // a live stream
+        {Video(0, 600, 0, false, 50), Video(1, 600, 0, false, 900), 1},
+        {Video(0, 600, 0), Video(1, 0, 0, true, 1000), 0},  // one never starts
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.Load();
+        for (int second = 0; second < 3; ++second) {
+            MediaState a = c.a, b = c.b;
+            a.position = a.paused ? 0 : second;
+            b.position = b.paused ? 0 : second;
+            page.Second("top", {a, b});
+        }
+        ASSERT_EQ(page.judge().state(), State::kPlaying);
+        EXPECT_EQ(page.judge().Main()->index, c.expectedIndex);
+    }
+}
+
+TEST(PlaybackJudge, APlayingVideoOutweighsABrokenOneAndTheFailureText) {
+    Page page;
+    page.Load();
+    MediaState broken = Video(0, 0, 0, true);
+    broken.error = 4;  // an ad frame's video that was blocked
+    page.Second("ad", {broken});
+    page.Second("ad", {broken});
+    page.Second("player", {Video(0, 180, 0)});
+    EXPECT_EQ(page.judge().state(), State::kWaiting);
+    // The route's notice, left in a corner of a page whose player plays.
+    page.Second("player", {Video(0, 180, 1)}, /*saysFailed=*/true);
+    ASSERT_EQ(page.judge().state(), State::kPlaying);
+    EXPECT_EQ(page.judge().Main()->frame, "player");
+    // A verdict stands: what comes later does not undo it.
+    page.judge().LoadFailed(PlaybackFailure::kErrorPage, page.now());
+    page.Second("player", {}, true);
+    page.Wait(60s);
+    EXPECT_EQ(page.judge().state(), State::kPlaying);
+}
+
+}  // namespace
+}  // namespace lumaru
