@@ -28,6 +28,7 @@
 #include "playback/route_menu.h"
 #include "playback/route_overrides.h"
 #include "playback/route_selector.h"
+#include "playback/route_settings_dialog.h"
 #include "playback/route_test_window.h"
 #include "playback/route_warmer.h"
 #include "search/search_address.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow() {
 
     ConnectHandlers();
     RegisterMainWindow(this, MainBrowser());
+    SetRouteSettingsOpener([this] { RouteSettingsDialog::Open(this); });
 }
 
 Browser* MainWindow::MainBrowser() const {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "common/endpoints.h"
 #include "config/start_config.h"
@@ -44,6 +45,20 @@ void NoticeWindow::Created() {
     Control<QPlainTextEdit>(this, "编辑框1")->setPlainText(FromGbk(config.explain));
     if (!CurrentDesktop().InternetConnected()) {
         return;  // stays open with the notice until the user closes it
+    }
+    // No page was read and nothing is kept: the empty version fields would compare equal, but
+    // nothing is up to date. The notice stays, says why there are no routes, and leads to where
+    // they are set.
+    if (!HasRoute(config)) {
+        auto* settings = new QPushButton(QStringLiteral("线路设置…"), this);
+        settings->setObjectName(QStringLiteral("线路设置"));
+        settings->setGeometry(16, 38, 96, 28);
+        settings->show();
+        connect(settings, &QPushButton::clicked, this, [this] {
+            DestroyWindow(this);
+            OpenRouteSettings();
+        });
+        return;
     }
     if (State().editionn3 == State().edition3) {
         ShowMessage(QStringLiteral("已经是最新版本"));

@@ -28,17 +28,17 @@ double LengthRank(double duration) {
 PlaybackJudge::PlaybackJudge(Clock::time_point pressed, PlaybackTimes times)
     : pressed_(pressed), times_(times) {}
 
-PlaybackJudge::Tracked* PlaybackJudge::Find(const std::string& frame, int index) {
+PlaybackJudge::Tracked* PlaybackJudge::Find(const std::string& frame, int id) {
     for (Tracked& media : media_) {
-        if (media.last.index == index && media.frame == frame) {
+        if (media.last.id == id && media.frame == frame) {
             return &media;
         }
     }
     return nullptr;
 }
 
-const PlaybackJudge::Tracked* PlaybackJudge::Find(const std::string& frame, int index) const {
-    return const_cast<PlaybackJudge*>(this)->Find(frame, index);
+const PlaybackJudge::Tracked* PlaybackJudge::Find(const std::string& frame, int id) const {
+    return const_cast<PlaybackJudge*>(this)->Find(frame, id);
 }
 
 bool PlaybackJudge::Alive(const Tracked& media, Clock::time_point now) const {
@@ -109,7 +109,7 @@ void PlaybackJudge::Report(const FrameReport& report, Clock::time_point now) {
         answered_ = now;
     }
     for (const MediaState& state : report.media) {
-        Tracked* media = Find(report.frame, state.index);
+        Tracked* media = Find(report.frame, state.id);
         if (!media) {
             media_.push_back({report.frame, state, now, 0, std::nullopt});
             continue;
@@ -128,12 +128,23 @@ void PlaybackJudge::Report(const FrameReport& report, Clock::time_point now) {
         media->last = state;
         media->lastSeen = now;
     }
+    if (state_ == State::kPlaying) {
+        // The player went (a frame replaced, the element rebuilt): whatever plays now is the main
+        // video.
+        const Tracked* main = Find(mainFrame_, mainId_);
+        const Tracked* chosen = main && Alive(*main, now) ? nullptr : Chosen(now);
+        if (chosen) {
+            mainFrame_ = chosen->frame;
+            mainId_ = chosen->last.id;
+        }
+        return;
+    }
     if (state_ != State::kWaiting) {
         return;
     }
     if (const Tracked* chosen = Chosen(now)) {
         mainFrame_ = chosen->frame;
-        mainIndex_ = chosen->last.index;
+        mainId_ = chosen->last.id;
         Decide(State::kPlaying, PlaybackFailure::kNone, now);
         return;
     }
@@ -200,11 +211,11 @@ std::optional<PlaybackJudge::MainVideo> PlaybackJudge::Main() const {
     if (state_ != State::kPlaying) {
         return std::nullopt;
     }
-    const Tracked* main = Find(mainFrame_, mainIndex_);
+    const Tracked* main = Find(mainFrame_, mainId_);
     if (!main) {
         return std::nullopt;
     }
-    return MainVideo{main->frame, main->last.index, main->last.position, main->last.duration,
+    return MainVideo{main->frame, main->last.id, main->last.position, main->last.duration,
                      main->last.ended};
 }
 

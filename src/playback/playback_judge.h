@@ -13,7 +13,7 @@ namespace lumaru {
 
 // One media element as the watcher last saw it.
 struct MediaState {
-    int index = 0;          // among its frame's media elements
+    int id = 0;             // the element's own number in its frame, for the element's life
     double duration = 0;    // seconds; infinity for a live stream; 0 while unknown
     double position = 0;    // seconds
     bool paused = true;
@@ -63,7 +63,7 @@ public:
     // The main video once it plays: where it is and how long it is.
     struct MainVideo {
         std::string frame;
-        int index = 0;
+        int id = 0;
         double position = 0;
         double duration = 0;
         bool ended = false;
@@ -94,8 +94,8 @@ private:
         std::optional<Clock::time_point> startedPlaying;
     };
 
-    Tracked* Find(const std::string& frame, int index);
-    const Tracked* Find(const std::string& frame, int index) const;
+    Tracked* Find(const std::string& frame, int id);
+    const Tracked* Find(const std::string& frame, int id) const;
     bool Alive(const Tracked& media, Clock::time_point now) const;
     bool Plays(const Tracked& media) const;
     bool IsAdBefore(const Tracked& media, Clock::time_point now) const;
@@ -113,7 +113,7 @@ private:
     PlaybackFailure failure_ = PlaybackFailure::kNone;
     std::chrono::milliseconds decidedAfter_{0};
     std::string mainFrame_;
-    int mainIndex_ = -1;
+    int mainId_ = -1;
 };
 
 }  // namespace lumaru

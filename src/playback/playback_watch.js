@@ -13,11 +13,22 @@ const started = Date.now();
 const textWindowMs = 30000;
 const maxTextLength = 20000;
 
+// Each video keeps its number while it lives: a page that removes its ad does not renumber the
+// main video.
+const videoIds = new WeakMap();
+let nextVideoId = 0;
+function videoId(video) {
+  if (!videoIds.has(video)) {
+    videoIds.set(video, nextVideoId++);
+  }
+  return videoIds.get(video);
+}
+
 function videos() {
-  return Array.from(document.querySelectorAll('video'), (video, index) => {
+  return Array.from(document.querySelectorAll('video'), (video) => {
     const box = video.getBoundingClientRect();
     return {
-      index,
+      id: videoId(video),
       duration: video.duration === Infinity ? -1 : video.duration || 0,
       position: video.currentTime || 0,
       paused: video.paused,
@@ -61,7 +72,8 @@ addEventListener('message', (event) => {
     return;
   }
   if (order.frame === frameId && typeof order.seek === 'number') {
-    const video = document.querySelectorAll('video')[order.index];
+    const video = Array.from(document.querySelectorAll('video')).find(
+        (candidate) => videoId(candidate) === order.id);
     if (video) {
       try {
         video.currentTime = order.seek;

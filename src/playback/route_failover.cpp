@@ -114,7 +114,7 @@ std::optional<FrameReport> ReadReport(const QString& text) {
     for (const QJsonValue& value : object.value(QStringLiteral("media")).toArray()) {
         const QJsonObject media = value.toObject();
         MediaState state;
-        state.index = media.value(QStringLiteral("index")).toInt();
+        state.id = media.value(QStringLiteral("id")).toInt();
         const double duration = media.value(QStringLiteral("duration")).toDouble();
         state.duration = duration < 0 ? INFINITY : duration;
         state.position = media.value(QStringLiteral("position")).toDouble();
@@ -238,6 +238,10 @@ void RouteFailover::AddSwitchActions(QMenu* menu) {
     }
     menu->insertActions(first, {next, previous});
     menu->insertSeparator(first);
+}
+
+std::optional<PlaybackJudge::MainVideo> RouteFailover::MainVideo() const {
+    return judge_ ? judge_->Main() : std::nullopt;
 }
 
 QString RouteFailover::StatusText() const {
@@ -443,9 +447,9 @@ void RouteFailover::Seek(double position) {
         return;
     }
     browser_->RunInProgramWorld(
-        QStringLiteral("postMessage({lumaruCommand: '%1', frame: '%2', index: %3, seek: %4}, '*');")
+        QStringLiteral("postMessage({lumaruCommand: '%1', frame: '%2', id: %3, seek: %4}, '*');")
             .arg(command_, QString::fromStdString(main->frame))
-            .arg(main->index)
+            .arg(main->id)
             .arg(position, 0, 'f', 1));
 }
 

@@ -50,6 +50,8 @@ public:
 
     Phase phase() const { return phase_; }
     int PlayingRoute() const { return route_; }
+    // The main video of the route page while it plays, as the watcher last saw it.
+    std::optional<PlaybackJudge::MainVideo> MainVideo() const;
     // What the status line says now; empty when it shows nothing.
     QString StatusText() const;
 

@@ -18,6 +18,11 @@ Registered& Main() {
     return main;
 }
 
+std::function<void()>& RouteSettingsOpener() {
+    static std::function<void()> open;
+    return open;
+}
+
 }  // namespace
 
 void RegisterMainWindow(ToolkitWindow* window, Browser* browser) {
@@ -43,6 +48,16 @@ void SendMainBrowserTo(const QString& address) {
 void SetMainWindowVisible(bool visible) {
     if (ToolkitWindow* main = MainWindowFrame()) {
         main->setVisible(visible);
+    }
+}
+
+void SetRouteSettingsOpener(std::function<void()> open) {
+    RouteSettingsOpener() = std::move(open);
+}
+
+void OpenRouteSettings() {
+    if (RouteSettingsOpener() && MainWindowFrame()) {
+        RouteSettingsOpener()();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace lumaru {
 
@@ -20,6 +21,11 @@ void SendMainBrowserTo(const QString& address);
 // Shows or hides the main window: the notice, route test and music windows hide it while they
 // are open.
 void SetMainWindowVisible(bool visible);
+
+// Opens the route settings ("线路设置…") over the main window: the main window says how, for the
+// windows of lower folders that lead the user there. Does nothing until it has.
+void SetRouteSettingsOpener(std::function<void()> open);
+void OpenRouteSettings();
 
 // Places a window with its left edge at the main window's right edge and its top at the main
 // window's top.

@@ -29,6 +29,7 @@ NoticeStrip::NoticeStrip(QWidget* browser)
     layout->setSpacing(10);
     layout->addWidget(text_);
     layout->addWidget(button_);
+    button_->setObjectName(QStringLiteral("播放提示按钮"));
     button_->setCursor(Qt::PointingHandCursor);
     button_->hide();
     connect(button_, &QPushButton::clicked, this, &NoticeStrip::ButtonClicked);

@@ -1,5 +1,8 @@
 #include <QLabel>
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -125,16 +128,51 @@ TEST_F(NoticeTest, AFirstStartWithoutThePageSaysWhyItHasNoRoutes) {
     EXPECT_TRUE(text.contains(QStringLiteral("--config"))) << text.toStdString();
 }
 
-TEST_F(NoticeTest, AnUnreachablePageWithAWorkingConnectionIsUpToDate) {
-    SetEndpoints([&] {
-        Endpoints endpoints = CurrentEndpoints();
-        endpoints.remoteConfig = "http://127.0.0.1:1/config.html";
-        return endpoints;
-    }());
-    LoadMain();
-    ASSERT_EQ(desktop_->messages.size(), 1u);
-    EXPECT_EQ(desktop_->messages[0].text, QStringLiteral("已经是最新版本"));
+// A first start whose page cannot be read while the connection works (the page gone, moved or
+// unreachable) and with nothing kept is not "up to date": the notice stays, says why there are no
+// routes, and leads to the route settings.
+class NoPageTest : public ShellTest, public testing::WithParamInterface<int> {};
+
+TEST_P(NoPageTest, AFirstStartWithoutAReadablePageNeverSaysUpToDate) {
+    switch (GetParam()) {
+        case 0:  // nothing listens
+            SetEndpoints([&] {
+                Endpoints endpoints = CurrentEndpoints();
+                endpoints.remoteConfig = "http://127.0.0.1:1/config.html";
+                return endpoints;
+            }());
+            break;
+        case 1:  // the page is gone
+            server_->SetHandler([](const Request&) { return Reply::Make("404 Not Found", {}, "gone"); });
+            break;
+        case 2:  // a page without the markers, as a parked domain shows
+            server_->SetHandler([](const Request&) { return Reply::Ok("<p>parked</p>"); });
+            break;
+    }
+    main_ = LoadWindow<MainWindow>();
+    EXPECT_TRUE(desktop_->messages.empty()) << desktop_->messages[0].text.toStdString();
+    auto* notice = FindWindow<NoticeWindow>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(Control<QPlainTextEdit>(notice, "编辑框1")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("读不到配置页")));
+    // "线路设置…" leads there: the notice goes, and the route settings open over the main window.
+    QTest::mouseClick(Control<QPushButton>(notice, "线路设置"), Qt::LeftButton);
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_FALSE(FindWindow<NoticeWindow>());
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto* dialog = main_->findChild<QDialog*>();
+        return dialog && dialog->isVisible();
+    }));
 }
+
+std::string PageName(const testing::TestParamInfo<int>& info) {
+    static const char* const kNames[] = {"Unreachable", "NotFound", "NoMarkers"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NoPageTest, testing::Values(0, 1, 2), PageName);
 
 }  // namespace
 }  // namespace lumaru::test

@@ -115,7 +115,7 @@ TEST_F(DemoServerTest, ConfigurationPageGivesNineRoutesCaptionAndEqualVersions) 
         // Route 3 is left empty and route 7 refuses, so that the route check shows them.
         const std::string expected = route == 3 ? std::string()
                                      : route == 7
-                                         ? "http://127.0.0.1:1/route/7?url="
+                                         ? "http://127.0.0.1:2/route/7?url="
                                          : base_ + "/route/" + std::to_string(route) + "?url=";
         EXPECT_EQ(config.routes[static_cast<std::size_t>(route)], expected) << "route " << route;
     }

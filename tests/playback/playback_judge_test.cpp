@@ -36,9 +36,9 @@ private:
     PlaybackJudge judge_;
 };
 
-MediaState Video(int index, double duration, double position, bool paused = false, int area = 100) {
+MediaState Video(int id, double duration, double position, bool paused = false, int area = 100) {
     MediaState media;
-    media.index = index;
+    media.id = id;
     media.duration = duration;
     media.position = position;
     media.paused = paused;
@@ -147,7 +147,13 @@ TEST(PlaybackJudge, AdBeforeTheMainVideoIsNeitherAFailureNorTheMainVideo) {
         page.Second("top", {main});
     }
     ASSERT_EQ(page.judge().state(), State::kPlaying);
-    EXPECT_EQ(page.judge().Main()->index, 1);
+    EXPECT_EQ(page.judge().Main()->id, 1);
+    // The player is rebuilt under a new number: the new one is followed.
+    for (int second = 0; second < 5; ++second) {
+        page.Second("top", {Video(2, 180, 3 + second)});
+    }
+    EXPECT_EQ(page.judge().Main()->id, 2);
+    EXPECT_DOUBLE_EQ(page.judge().Main()->position, 7);
 }
 
 TEST(PlaybackJudge, AnAdThatNeverHandsOnFailsOnceAdsHaveHadTheirTime) {
@@ -166,7 +172,7 @@ TEST(PlaybackJudge, AnAdThatNeverHandsOnFailsOnceAdsHaveHadTheirTime) {
 TEST(PlaybackJudge, OfSeveralVideosTheLongestThenTheLargestIsTheMainOne) {
     struct Case {
         MediaState a, b;
-        int expectedIndex;
+        int expectedId;
     } cases[] = {
         {Video(0, 120, 0), Video(1, 3600, 0), 1},
         {Video(0, INFINITY, 0), Video(1, 3600, 0), 0},     // a live stream
@@ -183,7 +189,7 @@ TEST(PlaybackJudge, OfSeveralVideosTheLongestThenTheLargestIsTheMainOne) {
             page.Second("top", {a, b});
         }
         ASSERT_EQ(page.judge().state(), State::kPlaying);
-        EXPECT_EQ(page.judge().Main()->index, c.expectedIndex);
+        EXPECT_EQ(page.judge().Main()->id, c.expectedId);
     }
 }
 
