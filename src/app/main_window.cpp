@@ -180,8 +180,8 @@ void MainWindow::ConnectHandlers() {
     // to the next route.
     auto* failover = new RouteFailover(this, browser, Control<QComboBox>(this, "组合框1"),
                                        Control<QLineEdit>(this, "编辑框1"));
-    if (auto* menu = Control<QComboBox>(this, "组合框1")
-                         ->findChild<QMenu*>(QStringLiteral("线路菜单"))) {
+    if (auto* menu =
+            Control<QComboBox>(this, "组合框1")->findChild<QMenu*>(QStringLiteral("线路菜单"))) {
         failover->AddSwitchActions(menu);
     }
 }

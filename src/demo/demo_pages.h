@@ -48,9 +48,9 @@ enum class DemoRoute : std::uint8_t {
 // first. The demo configuration page leaves route 3 empty and puts route 7 on a port where
 // nothing listens.
 inline constexpr std::array<DemoRoute, 9> kDemoRoutes = {
-    DemoRoute::kPlays,      DemoRoute::kFramed, DemoRoute::kSaysFailed,
-    DemoRoute::kPlays,      DemoRoute::kMediaError, DemoRoute::kSlow,
-    DemoRoute::kSilent,     DemoRoute::kPlays,  DemoRoute::kAdFirst};
+    DemoRoute::kPlays,  DemoRoute::kFramed,     DemoRoute::kSaysFailed,
+    DemoRoute::kPlays,  DemoRoute::kMediaError, DemoRoute::kSlow,
+    DemoRoute::kSilent, DemoRoute::kPlays,      DemoRoute::kAdFirst};
 inline constexpr int kSlowDemoRoute = 5;
 inline constexpr std::chrono::milliseconds kSlowDemoRouteDelay{2000};
 inline constexpr int kSilentDemoRoute = 6;

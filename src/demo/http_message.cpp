@@ -15,6 +15,8 @@ std::string_view ReasonPhrase(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
         case 304:
             return "Not Modified";
         case 400:
@@ -23,6 +25,8 @@ std::string_view ReasonPhrase(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 416:
+            return "Range Not Satisfiable";
         case 431:
             return "Request Header Fields Too Large";
         case 500:
@@ -78,6 +82,8 @@ void ReadConnectionHeaders(std::string_view lines, bool http11, HttpRequest& req
             lengthKnown = false;
         } else if (EqualsText(name, "if-none-match", true)) {
             request.ifNoneMatch = std::string(value.substr(0, 256));
+        } else if (EqualsText(name, "range", true)) {
+            request.range = std::string(value.substr(0, 256));
         }
     }
     request.keepAlive = !close && lengthKnown;
@@ -129,6 +135,12 @@ std::string SerializeReply(const HttpReply& reply, bool headRequest, bool keepAl
     if (!reply.etag.empty()) {
         bytes += "ETag: " + reply.etag + "\r\n";
     }
+    if (reply.acceptsRanges) {
+        bytes += "Accept-Ranges: bytes\r\n";
+    }
+    if (!reply.contentRange.empty()) {
+        bytes += "Content-Range: " + reply.contentRange + "\r\n";
+    }
     if (!reply.lastModified.empty()) {
         bytes += "Last-Modified: " + reply.lastModified + "\r\n";
     }
@@ -138,6 +150,65 @@ std::string SerializeReply(const HttpReply& reply, bool headRequest, bool keepAl
         bytes += reply.body;
     }
     return bytes;
+}
+
+namespace {
+
+// A decimal number of at most 15 digits, the whole text.
+std::optional<std::size_t> ReadOffset(std::string_view text) {
+    if (text.empty() || text.size() > 15) {
+        return std::nullopt;
+    }
+    std::size_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+HttpReply RangedReply(const HttpRequest& request, std::string_view contentType,
+                      std::string_view body) {
+    HttpReply reply;
+    reply.contentType = std::string(contentType);
+    reply.acceptsRanges = true;
+    constexpr std::string_view kUnit = "bytes=";
+    const std::string_view range = request.range;
+    const std::size_t dash = range.find('-');
+    if (range.substr(0, kUnit.size()) != kUnit || dash == std::string_view::npos ||
+        range.find(',') != std::string_view::npos) {
+        reply.body = std::string(body);
+        return reply;
+    }
+    const std::string_view from = range.substr(kUnit.size(), dash - kUnit.size());
+    const std::string_view to = range.substr(dash + 1);
+    const std::size_t size = body.size();
+    std::optional<std::size_t> first = ReadOffset(from);
+    std::optional<std::size_t> last =
+        to.empty() ? std::optional<std::size_t>(size - 1) : ReadOffset(to);
+    if (from.empty() && last) {  // the last N bytes
+        first = size - std::min(*last, size);
+        last = size - 1;
+    }
+    if (first && last && *first >= size) {
+        reply.status = 416;
+        reply.contentRange = "bytes */" + std::to_string(size);
+        return reply;
+    }
+    if (!first || !last || *last < *first) {
+        reply.body = std::string(body);
+        return reply;
+    }
+    last = std::min(*last, size - 1);
+    reply.status = 206;
+    reply.contentRange = "bytes " + std::to_string(*first) + "-" + std::to_string(*last) + "/" +
+                         std::to_string(size);
+    reply.body = std::string(body.substr(*first, *last - *first + 1));
+    return reply;
 }
 
 }  // namespace lumaru::demo

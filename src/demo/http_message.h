@@ -21,6 +21,7 @@ struct HttpRequest {
     bool keepAlive = false;
     std::size_t contentLength = 0;  // the body's bytes after the head, to be passed over
     std::string ifNoneMatch = {};   // the ETag of the copy the client keeps, when it names one
+    std::string range = {};         // the Range header's value, when there is one
 };
 
 struct HttpReply {
@@ -35,7 +36,17 @@ struct HttpReply {
     // Validators of the body, sent when not empty, as a list server sends them.
     std::string etag = {};
     std::string lastModified = {};
+    // A part of a whole ("bytes first-last/total"), sent with status 206; a reply that can be
+    // asked for in parts says so.
+    std::string contentRange = {};
+    bool acceptsRanges = false;
 };
+
+// The reply of a file that a player asks for in parts, as a video's server answers a seek: the
+// bytes a "bytes=first-[last]" or "bytes=-suffix" range names (206), the whole file for no range
+// or one that is not understood (200), and 416 for one that starts past the end.
+HttpReply RangedReply(const HttpRequest& request, std::string_view contentType,
+                      std::string_view body);
 
 // Largest request head (request line and header lines) the server reads.
 inline constexpr std::size_t kMaxRequestHead = 16 * 1024;

@@ -85,8 +85,7 @@ QStringList AddressHistory::Addresses() const {
 }
 
 void AddressHistory::Add(const QString& address) {
-    std::vector<RecentAddress> added =
-        WithRecentAddress(entries_, address.trimmed().toStdString());
+    std::vector<RecentAddress> added = WithRecentAddress(entries_, address.trimmed().toStdString());
     if (added != entries_) {
         entries_ = std::move(added);
         Keep();

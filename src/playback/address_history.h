@@ -14,11 +14,11 @@ class QTimer;
 namespace lumaru {
 
 // The address box's memory of the last addresses played (kRecentAddressLimit, newest first, each
-// once) and where each video was left, kept in the user's data folder (written atomically; a damaged file counts as none). The
-// box offers them as completions while the user types, the whole list on the Down key, and
-// "清除记录" in its context menu. The file is written a moment after a change, not at the press:
-// the press's navigation starts on the same thread, and a write to disk would hold it up. It is
-// written at once when the box goes.
+// once) and where each video was left, kept in the user's data folder (written atomically; a
+// damaged file counts as none). The box offers them as completions while the user types, the whole
+// list on the Down key, and "清除记录" in its context menu. The file is written a moment after a
+// change, not at the press: the press's navigation starts on the same thread, and a write to disk
+// would hold it up. It is written at once when the box goes.
 class AddressHistory final : public QObject {
     Q_OBJECT
 

@@ -59,8 +59,7 @@ bool PlaybackJudge::IsAdBefore(const Tracked& media, Clock::time_point now) cons
         return false;
     }
     return std::any_of(media_.begin(), media_.end(), [&](const Tracked& other) {
-        return &other != &media && Alive(other, now) && other.last.error == 0 &&
-               !Plays(other) &&
+        return &other != &media && Alive(other, now) && other.last.error == 0 && !Plays(other) &&
                (LengthRank(other.last.duration) > length ||
                 (other.last.duration <= 0 && other.last.area > media.last.area));
     });

@@ -13,9 +13,9 @@ namespace lumaru {
 
 // One media element as the watcher last saw it.
 struct MediaState {
-    int id = 0;             // the element's own number in its frame, for the element's life
-    double duration = 0;    // seconds; infinity for a live stream; 0 while unknown
-    double position = 0;    // seconds
+    int id = 0;           // the element's own number in its frame, for the element's life
+    double duration = 0;  // seconds; infinity for a live stream; 0 while unknown
+    double position = 0;  // seconds
     bool paused = true;
     bool ended = false;
     int error = 0;  // the element's MediaError code; 0 for none

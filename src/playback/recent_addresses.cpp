@@ -48,8 +48,8 @@ std::vector<RecentAddress> WithRecentAddress(std::vector<RecentAddress> recent,
     return recent;
 }
 
-std::vector<RecentAddress> WithPosition(std::vector<RecentAddress> recent,
-                                        std::string_view address, double position) {
+std::vector<RecentAddress> WithPosition(std::vector<RecentAddress> recent, std::string_view address,
+                                        double position) {
     if (const auto found = Find(recent, address); found != recent.end()) {
         found->position = Sane(position);
     }

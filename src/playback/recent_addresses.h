@@ -29,8 +29,8 @@ std::vector<RecentAddress> WithRecentAddress(std::vector<RecentAddress> recent,
 
 // The list with the position of `address`, where it is kept; a negative or unreadable position
 // counts as 0.
-std::vector<RecentAddress> WithPosition(std::vector<RecentAddress> recent,
-                                        std::string_view address, double position);
+std::vector<RecentAddress> WithPosition(std::vector<RecentAddress> recent, std::string_view address,
+                                        double position);
 
 // The kept file's bytes: a header line, one address a line with its position after a tab, an end
 // line, so that a file cut anywhere is told apart.

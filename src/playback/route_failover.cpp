@@ -53,9 +53,10 @@ QString RouteName(int route) {
 QString PlaceText(double seconds) {
     const auto whole = static_cast<long>(seconds);
     const long hours = whole / 3600;
-    const QString minutesSeconds = QStringLiteral("%1:%2")
-                                       .arg(whole / 60 % 60, hours > 0 ? 2 : 1, 10, QLatin1Char('0'))
-                                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    const QString minutesSeconds =
+        QStringLiteral("%1:%2")
+            .arg(whole / 60 % 60, hours > 0 ? 2 : 1, 10, QLatin1Char('0'))
+            .arg(whole % 60, 2, 10, QLatin1Char('0'));
     return hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
 }
 
@@ -64,11 +65,13 @@ QString WatchScript(const QString& command) {
     QFile file(QStringLiteral(":/playback/playback_watch.js"));
     file.open(QIODevice::ReadOnly);
     QString source = QString::fromUtf8(file.readAll());
-    QStringList texts = FromGbk(State().routeFailureTexts).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList texts =
+        FromGbk(State().routeFailureTexts).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (texts.isEmpty()) {
         texts << kDefaultFailureText;
     }
-    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact);
     return source.replace(QStringLiteral("%COMMAND%"), command)
         .replace(QStringLiteral("%FAILURE_TEXTS%"), QString::fromUtf8(json));
 }
@@ -191,8 +194,8 @@ RouteFailover::RouteFailover(QWidget* main, Browser* browser, QComboBox* selecto
     });
     tick_->setInterval(250);
     connect(tick_, &QTimer::timeout, this, &RouteFailover::Tick);
-    for (const auto& [keys, step] :
-         {std::pair(QKeySequence(Qt::Key_F8), 1), std::pair(QKeySequence(Qt::SHIFT | Qt::Key_F8), -1)}) {
+    for (const auto& [keys, step] : {std::pair(QKeySequence(Qt::Key_F8), 1),
+                                     std::pair(QKeySequence(Qt::SHIFT | Qt::Key_F8), -1)}) {
         auto* shortcut = new QShortcut(keys, main);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { Switch(step); });
@@ -332,18 +335,19 @@ void RouteFailover::Go(int route, double seekTo) {
 void RouteFailover::RouteDidNotPlay(PlaybackFailure why) {
     emit RouteFailed(route_, why, judge_ ? judge_->decidedAfter() : std::chrono::milliseconds(0));
     tried_.push_back(route_);
-    const std::vector<int> next = AutoSwitch()
-                                      ? RoutesToTry(PlayingRoutes(), Health(), tried_)
-                                      : std::vector<int>();
+    const std::vector<int> next =
+        AutoSwitch() ? RoutesToTry(PlayingRoutes(), Health(), tried_) : std::vector<int>();
     if (next.empty()) {
         tick_->stop();
         SetPhase(Phase::kFailed);
         const bool none = why == PlaybackFailure::kNoAddress && tried_.size() == 1 &&
                           RoutesToTry(PlayingRoutes(), Health(), {}).empty();
         if (none) {
-            status_->Show(QStringLiteral("没有可用的线路：请右键线路选择框，在“线路设置…”里填写"), 0);
+            status_->Show(QStringLiteral("没有可用的线路：请右键线路选择框，在“线路设置…”里填写"),
+                          0);
         } else if (!AutoSwitch() || tried_.size() == 1) {
-            status_->Show(QStringLiteral("%1无法播放（%2）").arg(RouteName(route_), FailureText(why)), 0);
+            status_->Show(
+                QStringLiteral("%1无法播放（%2）").arg(RouteName(route_), FailureText(why)), 0);
         } else {
             status_->Show(QStringLiteral("试过的%1条线路都无法播放这个视频，请稍后再试或换一个地址")
                               .arg(tried_.size()),
@@ -354,7 +358,9 @@ void RouteFailover::RouteDidNotPlay(PlaybackFailure why) {
         }
         return;
     }
-    status_->Show(QStringLiteral("%1无法播放，正在换到%2").arg(RouteName(route_), RouteName(next.front())), 0);
+    status_->Show(
+        QStringLiteral("%1无法播放，正在换到%2").arg(RouteName(route_), RouteName(next.front())),
+        0);
     Go(next.front(), resumeAt_);
 }
 
@@ -372,8 +378,8 @@ void RouteFailover::Loading(const QWebEngineLoadingInfo& info) {
         const bool unreachable =
             info.errorDomain() == QWebEngineLoadingInfo::ConnectionErrorDomain ||
             info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain;
-        judge_->LoadFailed(unreachable ? PlaybackFailure::kNoConnection : PlaybackFailure::kErrorPage,
-                           now);
+        judge_->LoadFailed(
+            unreachable ? PlaybackFailure::kNoConnection : PlaybackFailure::kErrorPage, now);
     } else {
         judge_->Loaded(now);
     }
@@ -426,7 +432,8 @@ void RouteFailover::Tick() {
 void RouteFailover::StartedPlaying() {
     SetPhase(Phase::kPlaying);
     const auto main = judge_->Main();
-    const bool seekable = main && (std::isinf(main->duration) || main->duration > resumeAt_ + kNearTheEnd);
+    const bool seekable =
+        main && (std::isinf(main->duration) || main->duration > resumeAt_ + kNearTheEnd);
     if (resumeAt_ > kWorthKeeping && seekable) {
         Seek(resumeAt_);
         position_ = resumeAt_;

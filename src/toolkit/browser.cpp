@@ -1,13 +1,13 @@
 #include "toolkit/browser.h"
 
 #include <QQuickWidget>
+#include <QRandomGenerator>
 #include <QShowEvent>
 #include <QWebEngineFullScreenRequest>
-#include <QRandomGenerator>
 #include <QWebEngineNewWindowRequest>
-#include <QWebEngineScriptCollection>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 #include "toolkit/browser_profile.h"
 #include "toolkit/full_screen.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QList>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>

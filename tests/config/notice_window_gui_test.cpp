@@ -1,5 +1,5 @@
-#include <QLabel>
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -143,7 +143,8 @@ TEST_P(NoPageTest, AFirstStartWithoutAReadablePageNeverSaysUpToDate) {
             }());
             break;
         case 1:  // the page is gone
-            server_->SetHandler([](const Request&) { return Reply::Make("404 Not Found", {}, "gone"); });
+            server_->SetHandler(
+                [](const Request&) { return Reply::Make("404 Not Found", {}, "gone"); });
             break;
         case 2:  // a page without the markers, as a parked domain shows
             server_->SetHandler([](const Request&) { return Reply::Ok("<p>parked</p>"); });

@@ -16,6 +16,7 @@
 #include "demo/demo_clip.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_world.h"
+#include "demo/http_message.h"
 #include "playback/route_table.h"
 #include "text/text_encodings.h"
 
@@ -198,6 +199,41 @@ TEST_F(DemoServerTest, RoutePagePlaysTheClipServedWholeWithItsIndexFirst) {
     ASSERT_NE(index, std::string::npos);
     ASSERT_NE(media, std::string::npos);
     EXPECT_LT(index, media);
+}
+
+// A seek asks the clip's server for a part of it.
+TEST(DemoServerRanges, APlayerGetsThePartItAsksFor) {
+    const std::string body = "0123456789";
+    struct Case {
+        const char* range;
+        int status;
+        const char* contentRange;
+        const char* body;
+    } cases[] = {
+        {"", 200, "", "0123456789"},
+        {"bytes=2-4", 206, "bytes 2-4/10", "234"},
+        {"bytes=7-", 206, "bytes 7-9/10", "789"},
+        {"bytes=-3", 206, "bytes 7-9/10", "789"},
+        {"bytes=-30", 206, "bytes 0-9/10", "0123456789"},
+        {"bytes=5-99", 206, "bytes 5-9/10", "56789"},
+        {"bytes=10-", 416, "bytes */10", ""},
+        {"bytes=4-2", 200, "", "0123456789"},      // not understood: the whole
+        {"bytes=1-2,4-5", 200, "", "0123456789"},  // several parts: the whole
+        {"items=1-2", 200, "", "0123456789"},
+        {"bytes=99999999999999999-", 200, "", "0123456789"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.range = c.range;
+        const HttpReply reply = RangedReply(request, "video/mp4", body);
+        EXPECT_EQ(reply.status, c.status) << c.range;
+        EXPECT_EQ(reply.contentRange, c.contentRange) << c.range;
+        EXPECT_EQ(reply.body, c.body) << c.range;
+        EXPECT_TRUE(reply.acceptsRanges);
+    }
+    const auto head = ParseRequestHead("GET /m.mp4 HTTP/1.1\r\nRange:  bytes=0-\r\n\r\n");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->range, "bytes=0-");
 }
 
 TEST_F(DemoServerTest, AddressTextCannotBreakOutOfThePage) {

@@ -107,8 +107,7 @@ TEST(PlaybackJudge, WaysOfFailing) {
              }
          },
          PlaybackFailure::kMediaError, 3s},
-        {"the route's own text",
-         [](Page& page) { page.Second("frame", {}, true); },
+        {"the route's own text", [](Page& page) { page.Second("frame", {}, true); },
          PlaybackFailure::kRouteSaysFailed, 1s},
         // A player that jumps about without playing: seeks and loops are not play.
         {"seeks only",
@@ -175,7 +174,7 @@ TEST(PlaybackJudge, OfSeveralVideosTheLongestThenTheLargestIsTheMainOne) {
         int expectedId;
     } cases[] = {
         {Video(0, 120, 0), Video(1, 3600, 0), 1},
-        {Video(0, INFINITY, 0), Video(1, 3600, 0), 0},     // a live stream
+        {Video(0, INFINITY, 0), Video(1, 3600, 0), 0},  // a live stream
         {Video(0, 600, 0, false, 50), Video(1, 600, 0, false, 900), 1},
         {Video(0, 600, 0), Video(1, 0, 0, true, 1000), 0},  // one never starts
     };

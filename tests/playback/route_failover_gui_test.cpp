@@ -146,15 +146,14 @@ TEST_P(FailoverWayTest, TheNextRoutePlays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, FailoverWayTest,
-    testing::Values(Way{"SaysFailed", 2, DemoRoute::kSaysFailed, PlaybackFailure::kRouteSaysFailed},
-                    Way{"HttpError", 2, DemoRoute::kHttpError, PlaybackFailure::kErrorPage},
-                    Way{"MediaError", 2, DemoRoute::kMediaError, PlaybackFailure::kMediaError},
-                    Way{"NoVideo", 2, DemoRoute::kNoVideo, PlaybackFailure::kNoVideo},
-                    Way{"NoAnswer", 2, DemoRoute::kSilent, PlaybackFailure::kNoAnswer},
-                    Way{"NoAddress", demo::kEmptyDemoRoute, DemoRoute::kPlays,
-                        PlaybackFailure::kNoAddress},
-                    Way{"Refused", demo::kRefusedDemoRoute, DemoRoute::kPlays,
-                        PlaybackFailure::kNoConnection}),
+    testing::Values(
+        Way{"SaysFailed", 2, DemoRoute::kSaysFailed, PlaybackFailure::kRouteSaysFailed},
+        Way{"HttpError", 2, DemoRoute::kHttpError, PlaybackFailure::kErrorPage},
+        Way{"MediaError", 2, DemoRoute::kMediaError, PlaybackFailure::kMediaError},
+        Way{"NoVideo", 2, DemoRoute::kNoVideo, PlaybackFailure::kNoVideo},
+        Way{"NoAnswer", 2, DemoRoute::kSilent, PlaybackFailure::kNoAnswer},
+        Way{"NoAddress", demo::kEmptyDemoRoute, DemoRoute::kPlays, PlaybackFailure::kNoAddress},
+        Way{"Refused", demo::kRefusedDemoRoute, DemoRoute::kPlays, PlaybackFailure::kNoConnection}),
     [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
 // With no route that plays, every route is tried once and the status line says so; the selector
