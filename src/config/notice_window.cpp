@@ -46,10 +46,10 @@ void NoticeWindow::Created() {
     if (!CurrentDesktop().InternetConnected()) {
         return;  // stays open with the notice until the user closes it
     }
-    // No page was read and nothing is kept: the empty version fields would compare equal, but
-    // nothing is up to date. The notice stays, says why there are no routes, and leads to where
-    // they are set.
-    if (!HasRoute(config)) {
+    // No page was read (no route, no version) and nothing is kept: the empty version fields would
+    // compare equal, but nothing is up to date. The notice stays, says why there are no routes,
+    // and leads to where they are set.
+    if (!HasRoute(config) && config.editionn3.empty()) {
         auto* settings = new QPushButton(QStringLiteral("线路设置…"), this);
         settings->setObjectName(QStringLiteral("线路设置"));
         settings->setGeometry(16, 38, 96, 28);

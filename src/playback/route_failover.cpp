@@ -203,7 +203,11 @@ RouteFailover::RouteFailover(QWidget* main, Browser* browser, QComboBox* selecto
 }
 
 RouteFailover::~RouteFailover() {
-    KeepPosition(true);
+    // The address box, and the recent addresses with it, may have gone with the window already;
+    // the place was kept a few seconds ago then.
+    if (addressBox_) {
+        KeepPosition(true);
+    }
 }
 
 RouteFailover* RouteFailover::Of(const QWidget* main) {

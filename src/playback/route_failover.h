@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -81,10 +82,11 @@ private:
     void Stop();
     void SetPhase(Phase phase);
 
-    Browser* browser_;
-    QComboBox* selector_;
-    QLineEdit* addressBox_;
-    NoticeStrip* status_;
+    // The main window's widgets: its children go before this one does.
+    QPointer<Browser> browser_;
+    QPointer<QComboBox> selector_;
+    QPointer<QLineEdit> addressBox_;
+    QPointer<NoticeStrip> status_;
     QTimer* tick_;
     QString command_;  // the secret the watcher obeys
 

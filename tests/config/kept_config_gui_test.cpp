@@ -177,11 +177,16 @@ TEST_F(KeptConfigTest, ADamagedKeptFileGivesNoRoutes) {
         Endpoints endpoints = CurrentEndpoints();
         endpoints.remoteConfig = "http://127.0.0.1:1/config.html";
         SetEndpoints(endpoints);
-        LoadMain();
+        main_ = LoadWindow<MainWindow>();
         for (const std::string& route : State().routeTable) {
             EXPECT_TRUE(route.empty()) << what;
         }
-        EXPECT_FALSE(notice_.contains(QStringLiteral("线路沿用"))) << what;
+        // No page and nothing kept: the notice stays and says why, as on a first start.
+        auto* notice = FindWindow<NoticeWindow>();
+        ASSERT_TRUE(notice) << what;
+        const QString text = Control<QPlainTextEdit>(notice, "编辑框1")->toPlainText();
+        EXPECT_FALSE(text.contains(QStringLiteral("线路沿用"))) << what;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("读不到配置页"))) << what;
         QDir(KeptConfigPath()).removeRecursively();
     }
 }

@@ -62,6 +62,7 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOn
     ASSERT_EQ(desktop_->messages.size(), 1u);
     EXPECT_EQ(desktop_->messages[0].text, QStringLiteral("已经是最新版本"));
 
+    ASSERT_TRUE(test::WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
     const QString routePrefix = QString::fromStdString(base_ + "/route/0?url=");
     Control<QComboBox>(main, "组合框1")->setCurrentIndex(0);
     Control<QLineEdit>(main, "编辑框1")
@@ -76,7 +77,7 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOn
                                     "document.readyState == 'complete' ? location.href : ''")
                    .value_or(QVariant())
                    .toUrl() == QUrl(routePage);
-    }));
+    })) << browser->url().toString().toStdString();
     QTest::qWait(2500);
     EXPECT_EQ(browser->url(), QUrl(routePage)) << browser->url().toString().toStdString();
 

@@ -12,6 +12,7 @@
 #include "common/endpoints.h"
 #include "common/shared_state.h"
 #include "gui_test_support.h"
+#include "playback/route_failover.h"
 #include "playback/route_table.h"
 #include "playback/route_test_window.h"
 #include "shell_fixture.h"
@@ -80,11 +81,24 @@ TEST_F(PlayTest, PlayComposesAnyTextUnchanged) {
                                QString::fromStdString(RoutePrefix(2) + "not an address")));
 }
 
-TEST_F(PlayTest, EmptyPrefixSendsTheBrowserToTheTypedAddress) {
+// A route without a prefix never sends the browser to the bare video address: with "自动换线路"
+// off the status line says why; on, the next route plays it.
+TEST_F(PlayTest, AnEmptyPrefixNeverLoadsTheBareAddress) {
     State().routeTable[3].clear();
     const QString video = Url("/bare.html");
+    RouteFailover::SetAutoSwitch(false);
     Play(3, video);
-    EXPECT_TRUE(BrowserReaches(main_->MainBrowser(), video));
+    EXPECT_EQ(RouteFailover::Of(main_)->StatusText(), QStringLiteral("线路4无法播放（没有地址）"));
+    RouteFailover::SetAutoSwitch(true);
+    Play(3, video);
+    const QString routes = QString::fromStdString(server_->Url("/route/"));
+    EXPECT_TRUE(WaitUntil([&] {
+        const QString address = main_->MainBrowser()->url().toString();
+        return address.startsWith(routes) && address.endsWith(video);
+    })) << main_->MainBrowser()->url().toString().toStdString();
+    for (const Request& request : BrowserRequests()) {
+        EXPECT_NE(request.target, "/bare.html");
+    }
 }
 
 TEST_F(PlayTest, WithoutARouteThereIsNoNavigationButTheRestHappens) {
