@@ -20,8 +20,8 @@ open_side_panel                          # the top bar with the route selector c
 sleep "${LUMARU_SCREENSHOT_LISTS_SETTLE:-25}"
 "${xhelper[@]}" click "$main" 244 18 1 3  # the route selector's context menu
 sleep 0.5
-# 重新检测, 线路设置…, 拦截广告, 过滤规则…
-for key in Down Down Down Down Return; do "${xhelper[@]}" press "$main" "$key"; done
+# 换下一条线路, 换上一条线路, 重新检测, 线路设置…, 自动换线路, 拦截广告, 过滤规则…
+for key in Down Down Down Down Down Down Down Return; do "${xhelper[@]}" press "$main" "$key"; done
 read -r dialog _ < <("${xhelper[@]}" wait lumaru 600 300 20 "过滤规则")
 sleep 1
 import -window "$dialog" "$shot"

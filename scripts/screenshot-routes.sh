@@ -25,7 +25,8 @@ echo "Saved $health"
 sleep 0.5
 "${xhelper[@]}" click "$main" 244 18 1 3  # the context menu
 sleep 0.5
-"${xhelper[@]}" click "$main" 274 56     # its second item, "线路设置…"
+# 换下一条线路, 换上一条线路, 重新检测, 线路设置…
+for key in Down Down Down Down Return; do "${xhelper[@]}" press "$main" "$key"; done
 read -r dialog _ < <("${xhelper[@]}" wait lumaru 500 200 20 "线路设置")
 sleep 1
 import -window "$dialog" "$settings"

@@ -103,7 +103,8 @@ TEST_F(CatalogueTest, EachButtonReadsItsListPage) {
 }
 
 TEST_F(CatalogueTest, RowsComeWithTheirCellsAndThePlayAddressFollows) {
-    detailDelay_ = 400ms;
+    // Long enough that the rows are looked at before any detail page answers, on a busy machine.
+    detailDelay_ = 2000ms;
     Click("按钮1");
     ASSERT_TRUE(WaitUntil([&] { return List()->topLevelItemCount() == 3; }));
     // The rows stand before their detail pages have answered.

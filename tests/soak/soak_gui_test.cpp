@@ -20,6 +20,7 @@
 #include "catalogue/catalogue_window.h"
 #include "catalogue/category_table.h"
 #include "common/endpoints.h"
+#include "config/notice_window.h"
 #include "gui_test_support.h"
 #include "live/live_window.h"
 #include "search/search_window.h"
@@ -200,10 +201,18 @@ TEST_F(SoakTest, TwentyStartsWithATricklingConfigurationServer) {
         QElapsedTimer clock;
         clock.start();
         auto* main = LoadWindow<MainWindow>();
-        ASSERT_TRUE(WaitUntil([&] { return main->isVisible(); }, 12s)) << start;
+        // The page never arrives whole: with nothing kept, the notice stays to say why there are
+        // no routes; with a page read, the main window shows.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto* notice = FindWindow<NoticeWindow>();
+                return main->isVisible() || (notice && notice->isVisible());
+            },
+            12s))
+            << start;
         longest = std::max(longest, clock.elapsed());
     }
-    std::printf("soak: 20 starts, the longest showed its main window after %lld ms\n",
+    std::printf("soak: 20 starts, the longest showed its first window after %lld ms\n",
                 static_cast<long long>(longest));
     EXPECT_LE(longest, 10000);
     main_ = nullptr;
