@@ -56,7 +56,8 @@ TEST(KeptList, AFieldThatWouldBreakTheFileIsLeftEmpty) {
     KeptListInfo info = Info();
     info.etag = "\"a\"\ntext 0";
     info.lastModified = std::string(10000, 'x');
-    const std::optional<KeptListView> kept = ParseKeptList(KeptListBytes(info, "! Title: x\n"));
+    const std::string bytes = KeptListBytes(info, "! Title: x\n");  // the view reads into it
+    const std::optional<KeptListView> kept = ParseKeptList(bytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->info.etag, "");
     EXPECT_EQ(kept->info.lastModified, "");

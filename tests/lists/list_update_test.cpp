@@ -79,7 +79,7 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     const std::int64_t later = kNow + 5 * 24 * 3600;
     const ListUpdate second = UpdateList(list, kept, CountRules(Newer()), later, Bounds());
     ASSERT_EQ(second.result, ListUpdate::Result::kCurrent);
-    const Request& conditional = server.Requests()[1];
+    const Request conditional = server.Requests()[1];  // a copy: Requests() is one too
     EXPECT_EQ(conditional.Header("If-None-Match"), kEtag);
     EXPECT_EQ(conditional.Header("If-Modified-Since"), kModified);
     // The same text, checked now, fetched then: due again four days from now.
