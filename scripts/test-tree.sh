@@ -1,6 +1,10 @@
 # The test tree, build/test: every program and test, built with the package's settings so that
 # the package is made from it. Sourced by test.sh and test-quick.sh.
 source "$(dirname "${BASH_SOURCE[0]}")/package-settings.sh"
+# Sources built on a precompiled header are cached only when ccache may pass over the header's
+# defines and time macros (it still checks the header's contents); every tree the scripts build
+# inherits this.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 configure_test_tree() {
     package_settings
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARU_WERROR=ON \
