@@ -21,6 +21,7 @@
 #include "demo/demo_world.h"
 #include "gui_test_support.h"
 #include "live/live_window.h"
+#include "playback/route_failover.h"
 #include "recording_desktop.h"
 #include "toolkit/browser.h"
 #include "toolkit/clickable_label.h"
@@ -43,6 +44,9 @@ protected:
         base_ = DemoBase(server_->Port());
         SetEndpoints(DemoEndpoints(server_->Port()));
         desktop_ = &test::InstallRecordingDesktop();
+        // These tests look at what one route page does; on a busy machine a slow page must not
+        // be handed on to the next route meanwhile.
+        RouteFailover::SetAutoSwitch(false);
     }
 
     void TearDown() override {
@@ -145,7 +149,7 @@ TEST_F(DemoWorldTest, AFramedPlayerOfAnotherSiteIsJudgedAsItsOwnDocument) {
             .value_or(QVariant())
             .toString();
     };
-    ASSERT_TRUE(test::WaitUntil([&] { return !report("ima").isEmpty(); }, 20s));
+    ASSERT_TRUE(test::WaitUntil([&] { return !report("ima").isEmpty(); }, 40s));
     EXPECT_EQ(report("ima"), QStringLiteral("true")) << report("imaLoad").toStdString();
     EXPECT_EQ(report("own"), QStringLiteral("true"));
     EXPECT_EQ(report("ownHere"), QStringLiteral("false"));
