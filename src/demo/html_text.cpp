@@ -36,6 +36,7 @@ constexpr std::string_view kStyle = R"css(
     display: flex; align-items: center; justify-content: center; font-size: 56px; color: #555;
   }
   video.player { display: block; width: 100%; height: auto; max-height: 60vh; background: #000; }
+  iframe.player { display: block; width: 100%; height: 50vh; border: 0; padding: 0; }
   iframe.ad {
     display: block; width: 100%; height: 64px; margin-top: 4px; border: 1px dashed #555;
     border-radius: 8px; background: #15151f;
