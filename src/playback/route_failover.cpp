@@ -9,7 +9,6 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRandomGenerator>
 #include <QShortcut>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -76,15 +75,6 @@ QString WatchScript(const QString& command) {
         .replace(QStringLiteral("%FAILURE_TEXTS%"), QString::fromUtf8(json));
 }
 
-// A secret of letters and digits.
-QString NewSecret() {
-    QString secret;
-    for (int i = 0; i < 3; ++i) {
-        secret += QString::number(QRandomGenerator::system()->generate64(), 36);
-    }
-    return secret;
-}
-
 bool IsPlainId(const QString& id) {
     if (id.isEmpty() || id.size() > 64) {
         return false;
@@ -133,14 +123,6 @@ std::optional<FrameReport> ReadReport(const QString& text) {
     return report;
 }
 
-std::array<RouteProbeResult, kRouteCount> Health() {
-    std::array<RouteProbeResult, kRouteCount> health{};
-    for (int route = 0; route < kRouteCount; ++route) {
-        health[static_cast<std::size_t>(route)] = RouteHealthBoard::Instance().Result(route);
-    }
-    return health;
-}
-
 }  // namespace
 
 QString FailureText(PlaybackFailure why) {
@@ -173,7 +155,7 @@ RouteFailover::RouteFailover(QWidget* main, Browser* browser, QComboBox* selecto
       addressBox_(addressBox),
       status_(new NoticeStrip(browser)),
       tick_(new QTimer(this)),
-      command_(NewSecret()) {
+      command_(Browser::NewSecret()) {
     setObjectName(QStringLiteral("换线路"));
     connect(browser_, &Browser::ProgramScriptMessage, this, &RouteFailover::Message);
     connect(browser_, &Browser::AddressSet, this, [this] {
@@ -340,12 +322,14 @@ void RouteFailover::RouteDidNotPlay(PlaybackFailure why) {
     emit RouteFailed(route_, why, judge_ ? judge_->decidedAfter() : std::chrono::milliseconds(0));
     tried_.push_back(route_);
     const std::vector<int> next =
-        AutoSwitch() ? RoutesToTry(PlayingRoutes(), Health(), tried_) : std::vector<int>();
+        AutoSwitch() ? RoutesToTry(PlayingRoutes(), RouteHealthBoard::Instance().Results(), tried_)
+                     : std::vector<int>();
     if (next.empty()) {
         tick_->stop();
         SetPhase(Phase::kFailed);
-        const bool none = why == PlaybackFailure::kNoAddress && tried_.size() == 1 &&
-                          RoutesToTry(PlayingRoutes(), Health(), {}).empty();
+        const bool none =
+            why == PlaybackFailure::kNoAddress && tried_.size() == 1 &&
+            RoutesToTry(PlayingRoutes(), RouteHealthBoard::Instance().Results(), {}).empty();
         if (none) {
             status_->Show(QStringLiteral("没有可用的线路：请右键线路选择框，在“线路设置…”里填写"),
                           0);

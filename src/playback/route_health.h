@@ -23,6 +23,7 @@ public:
     static RouteHealthBoard& Instance();
 
     const RouteProbeResult& Result(int route) const;
+    const std::array<RouteProbeResult, kRouteCount>& Results() const { return results_; }
     bool Checking() const { return pending_ > 0; }
 
     // Checks every route as it plays now (the user's own prefix where there is one), in place of

@@ -32,11 +32,7 @@ const QString kProgramScriptSource = QStringLiteral("userscript:");
 // A secret of this run, in front of every message of a program script.
 const QString& ProgramScriptSecret() {
     static const QString secret = [] {
-        QString text = QStringLiteral("lumaru:");
-        for (int i = 0; i < 4; ++i) {
-            text += QString::number(QRandomGenerator::system()->generate64(), 36);
-        }
-        return text + QLatin1Char(':');
+        return QStringLiteral("lumaru:") + Browser::NewSecret() + QLatin1Char(':');
     }();
     return secret;
 }
@@ -181,6 +177,14 @@ void Browser::SetHarmfulHostCheck(HarmfulHostCheck check) {
 
 void Browser::SetPopupCheck(PopupCheck check) {
     NamedPopups() = std::move(check);
+}
+
+QString Browser::NewSecret() {
+    QString secret;
+    for (int i = 0; i < 4; ++i) {
+        secret += QString::number(QRandomGenerator::system()->generate64(), 36);
+    }
+    return secret;
 }
 
 void Browser::AddProgramScript(const QString& name, const QString& source) {

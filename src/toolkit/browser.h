@@ -75,6 +75,9 @@ public:
     // call it or change what it finds. It sends its findings with lumaruSend(text), which reach
     // ProgramScriptMessage; nothing a page writes or logs can pass for them.
     void AddProgramScript(const QString& name, const QString& source);
+    // Letters and digits no page can guess: what a program script's messages, and the commands it
+    // obeys, carry to be told from a page's.
+    static QString NewSecret();
     // Runs code in the program's script world of the page itself (not of its frames).
     void RunInProgramWorld(const QString& code);
 
