@@ -20,7 +20,10 @@ if [[ ${1:-} == --build-only ]]; then
 fi
 seconds=${1:-20}
 build=build/fuzz
+# Line tables are all a finding's stack needs.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DLUMARU_GUI=OFF -DLUMARU_TESTS=OFF -DLUMARU_FUZZ=ON >/dev/null || exit 1
 ninja -C "$build" -j"$(nproc)" >/dev/null || exit 1
 if [[ -n $build_only ]]; then

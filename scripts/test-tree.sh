@@ -5,8 +5,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/package-settings.sh"
 # defines and time macros (it still checks the header's contents); every tree the scripts build
 # inherits this.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+# Line tables (-g1) are all that backtraces and the sanitizers' reports read; full debug info
+# would make every compile a third slower and the precompiled headers twice as large, and the
+# package strips it anyway.
 configure_test_tree() {
     package_settings
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARU_WERROR=ON \
-        "${package_cmake_args[@]}" >/dev/null
+        "${package_cmake_args[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 }

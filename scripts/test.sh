@@ -9,7 +9,8 @@
 # settings and the package is made from it; one sanitizer tree with windows serves the core
 # tests and the list windows' tests. The window tests mostly wait on pages, servers and timers,
 # so they run several to a core, while the other flavours build and the loader's tests run under
-# wine at the lowest priority. Each step prints its time. scripts/test-quick.sh is the quick loop
+# wine at the lowest priority; the package's round, made from the test tree, runs while those
+# builds finish, and the list windows' sanitizer tests beside the core's. Each step prints its time. scripts/test-quick.sh is the quick loop
 # while changing the code.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,7 @@ step() {
     "$@" || status=$?
     echo "=== $name: $( ((status == 0)) && echo passed || echo FAILED) in $(($(date +%s) - began)) s"
     ((status == 0)) || failed+=("$name")
+    return "$status"
 }
 
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -45,15 +47,22 @@ player_tests=$(cd tests && ls catalogue/*_gui_test.cpp search/*_gui_test.cpp liv
 
 # Behind the window tests, at the lowest priority so that the tests never wait on them: the
 # sanitizer trees and the fuzzers are built, and the loader's tests run under wine (seconds where
-# the kernel runs 32-bit programs, two minutes of one core where only qemu-user does).
+# the kernel runs 32-bit programs, a minute and a half of one core where only qemu-user does).
+# The sanitizer tree is built with clang, which compiles it in two thirds of GCC's time, with line
+# tables only: all that the sanitizers' reports read.
 build_other_flavours() {
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_SANITIZE=ON >/dev/null &&
+    CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+        -DLUMARU_SANITIZE=ON >/dev/null &&
         ninja -C build/asan -j"$jobs" $core_tests $(basename -a $player_tests) &&
+        touch build/asan.built &&
+        bash scripts/fuzz.sh --build-only &&
         cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
+            -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
             -DLUMARU_SANITIZE_THREAD=ON >/dev/null &&
-        ninja -C build/tsan -j"$jobs" category_scraper_test &&
-        bash scripts/fuzz.sh --build-only
+        ninja -C build/tsan -j"$jobs" category_scraper_test
 }
+rm -f build/asan.built
 (renice -n 19 -p "$BASHPID" >/dev/null && build_other_flavours) >build/other-flavours.log 2>&1 &
 builder=$!
 rm -f build/loader-wine.status
@@ -67,17 +76,18 @@ wine=$!
 step "core and window tests" ctest --test-dir build/test -j$((3 * jobs)) --output-on-failure \
     --timeout 180
 
+# The package is made from the test tree, so its round needs nothing the builder makes.
+step "Debian package: made from the test tree, checked, installed, started, removed" \
+    env LUMARU_PACKAGE_TREE=build/test bash scripts/test-package.sh
+
 waited=$(date +%s)
-if ! wait "$builder"; then
+while [[ ! -e build/asan.built ]] && kill -0 "$builder" 2>/dev/null; do sleep 1; done
+if [[ ! -e build/asan.built ]]; then
     tail -40 build/other-flavours.log
-    echo "FAILED: building the sanitizer trees or the fuzzers"
+    echo "FAILED: building the sanitizer tree"
     exit 1
 fi
-echo "=== the other flavours were built $(($(date +%s) - waited)) s after the tests ended"
-
-step "core tests under the sanitizers" \
-    env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan -L core -j"$jobs" --output-on-failure --timeout 300
+echo "=== the sanitizer tree was built $(($(date +%s) - waited)) s after the package's round"
 
 # The browser engine's own code leaks at exit and frees with a size of its own; a use after free
 # of ours is still caught.
@@ -90,7 +100,23 @@ run_player_tests() {
     done
     return "$status"
 }
+# The list windows' tests mostly wait on their pages, so they run beside the core tests.
+step "core tests under the sanitizers" \
+    env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan -L core -j"$jobs" --output-on-failure --timeout 300 \
+    >build/asan-core.log 2>&1 &
+core_under_asan=$!
 step "window tests of the lists under the address sanitizer" run_player_tests
+wait "$core_under_asan" || failed+=("core tests under the sanitizers")
+cat build/asan-core.log
+
+waited=$(date +%s)
+if ! wait "$builder"; then
+    tail -40 build/other-flavours.log
+    echo "FAILED: building the fuzzers or the thread sanitizer's tree"
+    exit 1
+fi
+echo "=== the fuzzers and the thread sanitizer's tree were built $(($(date +%s) - waited)) s later"
 
 # The catalogue scraper's stop and join logic.
 step "catalogue scraper under the thread sanitizer" \
@@ -103,8 +129,6 @@ loader_under_wine() {
     return "$(cat build/loader-wine.status 2>/dev/null || echo 1)"
 }
 step "loader under wine (run behind the window tests)" loader_under_wine
-step "Debian package: made from the test tree, checked, installed, started, removed" \
-    env LUMARU_PACKAGE_TREE=build/test bash scripts/test-package.sh
 
 echo "=== every step in $(($(date +%s) - started)) s"
 if [[ ${#failed[@]} -gt 0 ]]; then
