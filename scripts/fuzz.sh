@@ -10,25 +10,37 @@
 #
 #   scripts/fuzz.sh [seconds per target]        default 20
 #   scripts/fuzz.sh --build-only                builds every fuzzer, runs none
+#   scripts/fuzz.sh --tree DIR [seconds]        runs the fuzzers a tree configured with
+#                                               LUMARU_FUZZ=ON has built (test.sh's sanitizer tree)
+# Logs, working corpora and findings are under build/fuzz either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build_only=
+tree=
 if [[ ${1:-} == --build-only ]]; then
     build_only=1
     shift
+elif [[ ${1:-} == --tree ]]; then
+    tree=$2
+    shift 2
 fi
 seconds=${1:-20}
 build=build/fuzz
-# Line tables are all a finding's stack needs.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-    -DLUMARU_GUI=OFF -DLUMARU_TESTS=OFF -DLUMARU_FUZZ=ON >/dev/null || exit 1
-ninja -C "$build" -j"$(nproc)" >/dev/null || exit 1
-if [[ -n $build_only ]]; then
-    exec bash scripts/fuzz-loader.sh --build-only
+if [[ -z $tree ]]; then
+    tree=$build
+    # Line tables are all a finding's stack needs.
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+        -DLUMARU_GUI=OFF -DLUMARU_TESTS=OFF -DLUMARU_FUZZ=ON \
+        -DLUMARU_CCACHE="${LUMARU_CCACHE:-ON}" >/dev/null || exit 1
+    ninja -C "$build" -j"$(nproc)" >/dev/null || exit 1
+    if [[ -n $build_only ]]; then
+        exec bash scripts/fuzz-loader.sh --build-only
+    fi
 fi
+mkdir -p "$build"
 
 # The test fixtures of the same pages seed the fuzzers too, beside their own seeds.
 declare -A fixtures=(
@@ -54,7 +66,7 @@ run_target() {
     local findings=$build/findings/$target
     mkdir -p "$seeds" "$work" "$findings"
     # New inputs go into the working corpus; the committed seeds stay as they are.
-    "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+    "$tree/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
         -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" "$work" "$seeds" \
         ${fixtures[$target]:-} >"$build/$target.log" 2>&1
     echo $? >"$build/$target.status"
@@ -62,7 +74,7 @@ run_target() {
 
 # The parsers' targets, then the loader's (scripts/fuzz-loader.sh), in one queue.
 targets=()
-for fuzzer in "$build"/fuzz/*_fuzzer; do
+for fuzzer in "$tree"/fuzz/*_fuzzer; do
     targets+=("$(basename "$fuzzer" _fuzzer)")
 done
 targets+=(loader)

@@ -49,17 +49,19 @@ player_tests=$(cd tests && ls catalogue/*_gui_test.cpp search/*_gui_test.cpp liv
 # sanitizer trees and the fuzzers are built, and the loader's tests run under wine (seconds where
 # the kernel runs 32-bit programs, a minute and a half of one core where only qemu-user does).
 # The sanitizer tree is built with clang, which compiles it in two thirds of GCC's time, with line
-# tables only: all that the sanitizers' reports read.
+# tables only: all that the sanitizers' reports read. The same tree builds the parsers' fuzzers,
+# over a core it optimises for them.
 build_other_flavours() {
     CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-        -DLUMARU_SANITIZE=ON >/dev/null &&
+        -DLUMARU_SANITIZE=ON -DLUMARU_FUZZ=ON -DLUMARU_CCACHE="$LUMARU_CCACHE" >/dev/null &&
         ninja -C build/asan -j"$jobs" $core_tests $(basename -a $player_tests) &&
         touch build/asan.built &&
-        bash scripts/fuzz.sh --build-only &&
+        ninja -C build/asan -j"$jobs" fuzz/all &&
+        bash scripts/fuzz-loader.sh --build-only &&
         cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
             -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-            -DLUMARU_SANITIZE_THREAD=ON >/dev/null &&
+            -DLUMARU_SANITIZE_THREAD=ON -DLUMARU_CCACHE="$LUMARU_CCACHE" >/dev/null &&
         ninja -C build/tsan -j"$jobs" category_scraper_test
 }
 rm -f build/asan.built
@@ -122,7 +124,7 @@ echo "=== the fuzzers and the thread sanitizer's tree were built $(($(date +%s) 
 step "catalogue scraper under the thread sanitizer" \
     env TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/catalogue/category_scraper_test
 
-step "fuzzers of every parser and of the loader" bash scripts/fuzz.sh 15
+step "fuzzers of every parser and of the loader" bash scripts/fuzz.sh --tree build/asan 15
 loader_under_wine() {
     wait "$wine"
     cat build/loader-wine.log
