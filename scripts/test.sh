@@ -7,11 +7,11 @@
 #
 # Each set of sources is compiled once per flavour: the test tree is built with the package's
 # settings and the package is made from it; one sanitizer tree with windows serves the core
-# tests and the list windows' tests. The window tests mostly wait on pages, servers and timers,
-# so they run several to a core, while the other flavours build and the loader's tests run under
-# wine at the lowest priority; the package's round, made from the test tree, runs while those
-# builds finish, and the list windows' sanitizer tests beside the core's. Each step prints its time. scripts/test-quick.sh is the quick loop
-# while changing the code.
+# tests, the list windows' tests and the parsers' fuzzers. The window tests mostly wait on pages,
+# servers and timers, so they run several to a core, while the other flavours build and the
+# loader's tests run under wine at the lowest priority; the package's round, made from the test
+# tree, runs while those builds finish, and the list windows' sanitizer tests beside the core's.
+# Each step prints its time. scripts/test-quick.sh is the quick loop while changing the code.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
