@@ -51,21 +51,26 @@ player_tests=$(cd tests && ls catalogue/*_gui_test.cpp search/*_gui_test.cpp liv
 # The sanitizer tree is built with clang, which compiles it in two thirds of GCC's time, with line
 # tables only: all that the sanitizers' reports read. The same tree builds the parsers' fuzzers,
 # over a core it optimises for them.
-build_other_flavours() {
+build_sanitizer_tree() {
     CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
         -DLUMARU_SANITIZE=ON -DLUMARU_FUZZ=ON -DLUMARU_CCACHE="$LUMARU_CCACHE" >/dev/null &&
-        ninja -C build/asan -j"$jobs" $core_tests $(basename -a $player_tests) &&
-        touch build/asan.built &&
-        ninja -C build/asan -j"$jobs" fuzz/all &&
+        ninja -C build/asan -j"$jobs" $core_tests $(basename -a $player_tests)
+}
+build_fuzzers_and_thread_tree() {
+    ninja -C build/asan -j"$jobs" fuzz/all &&
         bash scripts/fuzz-loader.sh --build-only &&
         cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMARU_GUI=OFF \
             -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
             -DLUMARU_SANITIZE_THREAD=ON -DLUMARU_CCACHE="$LUMARU_CCACHE" >/dev/null &&
         ninja -C build/tsan -j"$jobs" category_scraper_test
 }
-rm -f build/asan.built
-(renice -n 19 -p "$BASHPID" >/dev/null && build_other_flavours) >build/other-flavours.log 2>&1 &
+# Runs a build behind, at the lowest priority, into build/other-flavours.log.
+build_behind() {
+    (renice -n 19 -p "$BASHPID" >/dev/null && "$@") >>build/other-flavours.log 2>&1 &
+}
+rm -f build/other-flavours.log
+build_behind build_sanitizer_tree
 builder=$!
 rm -f build/loader-wine.status
 (
@@ -83,13 +88,14 @@ step "Debian package: made from the test tree, checked, installed, started, remo
     env LUMARU_PACKAGE_TREE=build/test bash scripts/test-package.sh
 
 waited=$(date +%s)
-while [[ ! -e build/asan.built ]] && kill -0 "$builder" 2>/dev/null; do sleep 1; done
-if [[ ! -e build/asan.built ]]; then
+if ! wait "$builder"; then
     tail -40 build/other-flavours.log
     echo "FAILED: building the sanitizer tree"
     exit 1
 fi
 echo "=== the sanitizer tree was built $(($(date +%s) - waited)) s after the package's round"
+build_behind build_fuzzers_and_thread_tree
+builder=$!
 
 # The browser engine's own code leaks at exit and frees with a size of its own; a use after free
 # of ours is still caught.
