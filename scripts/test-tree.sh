@@ -6,8 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/package-settings.sh"
 # inherits this.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 # ccache pays only once it holds something: a miss on a source built on a precompiled header takes
-# a third longer than the compile alone (it hashes the header and every file it read). A machine
-# whose cache is empty, a fresh one or CI's, compiles every tree of the scripts without it.
+# a third longer than the compile alone. A machine whose cache is empty, a fresh one or CI's,
+# compiles every tree of the scripts without it.
 cached_files=$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }' || true)
 if ((${cached_files:-0} > 0)); then
     export LUMARU_CCACHE=${LUMARU_CCACHE:-ON}
