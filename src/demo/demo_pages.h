@@ -29,17 +29,22 @@ private:
     Page fallback_;
 };
 
-// How a demo route's page answers, as real routes do on a good or a bad day.
+// How a demo route's page answers, as real routes do on a good or a bad day. Those that play,
+// play the film with its sound, as real route pages do: their player starts it as soon as it can
+// play, and the browser lets it only when the program does.
 enum class DemoRoute : std::uint8_t {
-    kPlays,       // plays the clip at once
-    kFramed,      // plays it in a frame of another site (FramedPlayer below)
-    kAdFirst,     // plays a 2 s ad first, then the clip
-    kSlow,        // answers after kSlowDemoRouteDelay, then plays
-    kSaysFailed,  // shows its own "解析失败" and plays nothing
-    kHttpError,   // answers 500 with an error page
-    kMediaError,  // its video cannot be played
-    kNoVideo,     // its video never starts
-    kSilent,      // accepts the connection and never answers
+    kPlays,    // starts the film at once; "解析失败" waits in its script and a hidden element
+    kFramed,   // plays it in a frame of another site (FramedPlayer below)
+    kAdFirst,  // plays a 2 s ad first, then the clip
+    kSlow,     // answers after kSlowDemoRouteDelay, then plays
+    kClickToPlay,      // the film waits, ready, behind a play button, for whoever starts it
+    kOwnButtonOnly,    // the same, but only a click on its own button starts it
+    kLongAdsThenFail,  // 90 s of ads one after another, then a film that cannot be played
+    kSaysFailed,       // shows its own "解析失败" and plays nothing
+    kHttpError,        // answers 500 with an error page
+    kMediaError,       // its video cannot be played
+    kNoVideo,          // its video's stream never comes
+    kSilent,           // accepts the connection and never answers
 };
 
 // The routes of the demo world, so that a press shows a route failing and the next one playing,
@@ -99,6 +104,8 @@ struct DemoOptions {
     std::chrono::milliseconds connectionDelay{0};
     // How each route's page answers.
     std::array<DemoRoute, 9> routes = kDemoRoutes;
+    // How fast the ads before a film play (their playbackRate): a test sees 90 s of ads in 15.
+    double adSpeed = 1;
 };
 
 // The pages of the demo world, naming their own addresses with `base` ("http://127.0.0.1:port"):

@@ -42,6 +42,13 @@ constexpr std::string_view kStyle = R"css(
     border-radius: 8px; background: #15151f;
   }
   img.ad-pixel { width: 1px; height: 1px; }
+  .play-box { position: relative; }
+  .play-button {
+    position: absolute; left: 50%; top: 50%; width: 88px; height: 88px; margin: -44px 0 0 -44px;
+    border: 0; border-radius: 50%; background: rgba(255, 255, 255, 0.85); color: #1d2b4c;
+    font-size: 40px; cursor: pointer;
+  }
+  .episodes a { margin-right: 12px; }
   a { color: #8fc7ff; }
   ul { padding-left: 1.2em; line-height: 1.8; }
 )css";

@@ -16,7 +16,6 @@
 namespace lumaru {
 namespace {
 
-constexpr qint64 kMaxFileBytes = 64 * 1024;
 // How long after a change the file is written: past the first moments of the page played.
 constexpr std::chrono::milliseconds kWriteDelay{1500};
 constexpr int kListWidth = 440;
@@ -40,7 +39,7 @@ AddressHistory::AddressHistory(QLineEdit* box)
     write_->setSingleShot(true);
     write_->setInterval(kWriteDelay);
     connect(write_, &QTimer::timeout, this, &AddressHistory::Write);
-    const QByteArray bytes = ReadWholeFile(FilePath(), kMaxFileBytes);
+    const QByteArray bytes = ReadWholeFile(FilePath(), kMaxRecentAddressesBytes);
     if (auto kept = ParseRecentAddresses(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         entries_ = std::move(*kept);
@@ -142,7 +141,7 @@ void AddressHistory::Keep() {
 
 void AddressHistory::Write() {
     write_->stop();
-    WriteFileAtomically(FilePath(), QByteArray::fromStdString(RecentAddressesBytes(entries_)));
+    writer_.Write(FilePath(), QByteArray::fromStdString(RecentAddressesBytes(entries_)));
 }
 
 }  // namespace lumaru

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "playback/recent_addresses.h"
+#include "toolkit/kept_file_writer.h"
 
 class QCompleter;
 class QLineEdit;
@@ -17,8 +18,8 @@ namespace lumaru {
 // once) and where each video was left, kept in the user's data folder (written atomically; a
 // damaged file counts as none). The box offers them as completions while the user types, the whole
 // list on the Down key, and "清除记录" in its context menu. The file is written a moment after a
-// change, not at the press: the press's navigation starts on the same thread, and a write to disk
-// would hold it up. It is written at once when the box goes.
+// change, on a thread of its own: the press's navigation starts on the window's thread, and a
+// write to disk would hold it up. What is pending is written when the box goes.
 class AddressHistory final : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,7 @@ private:
     QStringListModel* model_;
     QCompleter* completer_;
     QTimer* write_;
+    KeptFileWriter writer_;
 };
 
 }  // namespace lumaru

@@ -15,7 +15,7 @@ constexpr std::string_view kEnd = "end\n";
 constexpr double kMaxPosition = 366.0 * 24 * 3600;
 
 bool Keepable(std::string_view address) {
-    return !address.empty() && address != "end" &&
+    return !address.empty() && address.size() <= kMaxRecentAddressBytes && address != "end" &&
            std::none_of(address.begin(), address.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
@@ -103,6 +103,9 @@ std::optional<std::vector<RecentAddress>> ParseRecentAddresses(std::string_view 
                 return std::nullopt;
             }
             line = line.substr(0, tab);
+        }
+        if (line.size() > kMaxRecentAddressBytes) {
+            continue;
         }
         if (!Keepable(line) || recent.size() == kRecentAddressLimit ||
             Find(recent, line) != recent.end()) {

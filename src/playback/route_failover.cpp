@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageAuthenticationCode>
 #include <QShortcut>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -35,9 +36,10 @@ const QString kAutoSwitchKey = QStringLiteral("playback/autoSwitch");
 const QString kDefaultFailureText = QStringLiteral("解析失败");
 // A watcher's message is a few hundred bytes; more is none of its.
 constexpr int kMaxMessage = 64 * 1024;
-// The place of a video is kept this often while it plays, and only between these bounds: the
-// first seconds are no place worth going back to, nor are the last ones.
-constexpr std::chrono::seconds kKeepEvery{5};
+// The place of the film is kept when it pauses, when it leaves, and this often while it plays,
+// and only between these bounds: the first seconds are no place worth going back to, nor are the
+// last ones.
+constexpr std::chrono::seconds kKeepEvery{60};
 constexpr double kWorthKeeping = 5;
 constexpr double kNearTheEnd = 10;
 // How long the status line tells of a route that plays after a switch.
@@ -59,8 +61,9 @@ QString PlaceText(double seconds) {
     return hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
 }
 
-// The watcher's source with this run's command secret and the failure texts in it.
-QString WatchScript(const QString& command) {
+// The watcher's source with this run's key for orders, the mark of the page it watches and the
+// failure texts in it.
+QString WatchScript(const QString& key, const QString& page) {
     QFile file(QStringLiteral(":/playback/playback_watch.js"));
     file.open(QIODevice::ReadOnly);
     QString source = QString::fromUtf8(file.readAll());
@@ -71,7 +74,8 @@ QString WatchScript(const QString& command) {
     }
     const QByteArray json =
         QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact);
-    return source.replace(QStringLiteral("%COMMAND%"), command)
+    return source.replace(QStringLiteral("%KEY%"), key)
+        .replace(QStringLiteral("%PAGE%"), page)
         .replace(QStringLiteral("%FAILURE_TEXTS%"), QString::fromUtf8(json));
 }
 
@@ -87,7 +91,9 @@ bool IsPlainId(const QString& id) {
     return true;
 }
 
-std::optional<FrameReport> ReadReport(const QString& text) {
+// A report of the watcher of the page marked `page`; nothing for another page's, or for what is
+// not a report.
+std::optional<FrameReport> ReadReport(const QString& text, const QString& page) {
     if (text.size() > kMaxMessage) {
         return std::nullopt;
     }
@@ -96,6 +102,9 @@ std::optional<FrameReport> ReadReport(const QString& text) {
         return std::nullopt;
     }
     const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("page")).toString() != page) {
+        return std::nullopt;
+    }
     FrameReport report;
     const QString frame = object.value(QStringLiteral("frame")).toString();
     if (!IsPlainId(frame)) {
@@ -104,6 +113,7 @@ std::optional<FrameReport> ReadReport(const QString& text) {
     report.frame = frame.toStdString();
     report.top = object.value(QStringLiteral("top")).toBool();
     report.saysFailed = object.value(QStringLiteral("failed")).toBool();
+    report.view = object.value(QStringLiteral("view")).toInt();
     for (const QJsonValue& value : object.value(QStringLiteral("media")).toArray()) {
         const QJsonObject media = value.toObject();
         MediaState state;
@@ -115,12 +125,36 @@ std::optional<FrameReport> ReadReport(const QString& text) {
         state.ended = media.value(QStringLiteral("ended")).toBool();
         state.error = media.value(QStringLiteral("error")).toInt();
         state.area = media.value(QStringLiteral("area")).toInt();
-        if (!std::isfinite(state.position) || state.position < 0 || std::isnan(state.duration)) {
+        state.ready = media.value(QStringLiteral("ready")).toInt();
+        state.network = media.value(QStringLiteral("network")).toInt();
+        state.rate = media.value(QStringLiteral("rate")).toDouble(1);
+        if (!std::isfinite(state.position) || state.position < 0 || std::isnan(state.duration) ||
+            !std::isfinite(state.rate)) {
             continue;
         }
         report.media.push_back(state);
     }
     return report;
+}
+
+// How an address reads once its escapes are undone: what the program composed and what the
+// engine made of it compare alike.
+QString Plain(const QUrl& address) {
+    return QUrl::fromPercentEncoding(address.toEncoded());
+}
+
+// The video address after a route's prefix in an address the route page went to; empty when the
+// address is not the route's.
+QString VideoAfterPrefix(const QUrl& target, const std::string& prefix) {
+    if (prefix.empty()) {
+        return {};
+    }
+    const QString plainPrefix = Plain(QUrl(FromGbk(prefix)));
+    const QString plainTarget = Plain(target);
+    if (plainPrefix.isEmpty() || !plainTarget.startsWith(plainPrefix)) {
+        return {};
+    }
+    return plainTarget.mid(plainPrefix.size()).trimmed();
 }
 
 }  // namespace
@@ -155,9 +189,12 @@ RouteFailover::RouteFailover(QWidget* main, Browser* browser, QComboBox* selecto
       addressBox_(addressBox),
       status_(new NoticeStrip(browser)),
       tick_(new QTimer(this)),
-      command_(Browser::NewSecret()) {
+      key_(Browser::NewSecret()) {
     setObjectName(QStringLiteral("换线路"));
+    // The press is the click a page's player waits for.
+    browser_->SetMediaStartsWithoutClick(true);
     connect(browser_, &Browser::ProgramScriptMessage, this, &RouteFailover::Message);
+    connect(browser_, &Browser::PageNavigates, this, &RouteFailover::PageNavigates);
     connect(browser_, &Browser::AddressSet, this, [this] {
         // The program sent the browser elsewhere (the catalogue, a pop-up, home...).
         if (!sending_) {
@@ -261,7 +298,7 @@ void RouteFailover::Switch(int step) {
         resumeAt_ = 0;
     } else {
         KeepPosition(true);
-        resumeAt_ = phase_ == Phase::kPlaying ? position_ : resumeAt_;
+        resumeAt_ = phase_ == Phase::kPlaying && sought_ ? position_ : resumeAt_;
     }
     if (video_.isEmpty()) {
         return;
@@ -285,14 +322,7 @@ void RouteFailover::Switch(int step) {
 }
 
 void RouteFailover::Go(int route, double seekTo) {
-    const Clock::time_point now = Clock::now();
-    route_ = route;
-    resumeAt_ = seekTo;
-    position_ = 0;
-    retired_.insert(frames_.begin(), frames_.end());
-    frames_.clear();
-    judge_ = std::make_unique<PlaybackJudge>(now);
-    SetPhase(Phase::kWaiting);
+    Watch(route, seekTo, {});
     const RouteTable routes = PlayingRoutes();
     if (routes[static_cast<std::size_t>(route)].empty()) {
         RouteDidNotPlay(PlaybackFailure::kNoAddress);
@@ -301,19 +331,38 @@ void RouteFailover::Go(int route, double seekTo) {
     if (selector_->currentIndex() != route) {
         selector_->setCurrentIndex(route);
     }
-    if (!watching_) {
-        // Made at the first press, once the configuration page has given its failure texts; the
-        // page (and the browser engine) is made by the press too, never before.
-        watching_ = true;
-        browser_->AddProgramScript(kWatchScript, WatchScript(command_));
-    }
+    const QString address = FromGbk(ComposeRouteAddress(routes, route, ToGbk(video_)));
+    sentTo_ = QUrl(address);
     sending_ = true;
-    browser_->SetAddress(FromGbk(ComposeRouteAddress(routes, route, ToGbk(video_))));
+    browser_->SetAddress(address);
     sending_ = false;
     if (!loadingWatched_) {
         loadingWatched_ = true;
         connect(browser_->BrowserPage(), &QWebEnginePage::loadingChanged, this,
                 &RouteFailover::Loading);
+    }
+}
+
+// Starts watching the route page that comes next, under a mark of its own: the watcher of every
+// document made from now on carries it, and what a page made before says is dropped. A mark
+// already given to the watcher is kept.
+void RouteFailover::Watch(int route, double seekTo, const QString& page) {
+    route_ = route;
+    resumeAt_ = seekTo;
+    position_ = 0;
+    paused_ = false;
+    sought_.reset();
+    sentTo_.clear();
+    loadStarted_ = false;
+    judge_ = std::make_unique<PlaybackJudge>(Clock::now());
+    SetPhase(Phase::kWaiting);
+    if (page.isEmpty()) {
+        // The watcher is made at the first press, once the configuration page has given its
+        // failure texts; the page (and the browser engine) is made by the press too, never before.
+        page_ = Browser::NewSecret();
+        browser_->AddProgramScript(kWatchScript, WatchScript(key_, page_));
+    } else {
+        page_ = page;
     }
     tick_->start();
 }
@@ -353,9 +402,16 @@ void RouteFailover::RouteDidNotPlay(PlaybackFailure why) {
 }
 
 void RouteFailover::Loading(const QWebEngineLoadingInfo& info) {
-    if (phase_ != Phase::kWaiting || !judge_ ||
-        info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-        info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+    if (!judge_ || phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
+        return;
+    }
+    // Loads count from the start of the one the program asked for: an older page's late end is
+    // none of this route's.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        loadStarted_ = loadStarted_ || Plain(info.url()) == Plain(sentTo_);
+        return;
+    }
+    if (!loadStarted_ || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
         return;
     }
     const Clock::time_point now = Clock::now();
@@ -371,81 +427,173 @@ void RouteFailover::Loading(const QWebEngineLoadingInfo& info) {
     } else {
         judge_->Loaded(now);
     }
-    Tick();
+    JudgeSoon();
 }
 
 void RouteFailover::Message(const QString& name, const QString& text) {
     if (name != kWatchScript || !judge_ || phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
         return;
     }
-    const std::optional<FrameReport> report = ReadReport(text);
-    if (!report) {
+    if (const std::optional<FrameReport> report = ReadReport(text, page_)) {
+        judge_->Report(*report, Clock::now());
+        JudgeSoon();
+    }
+}
+
+// The route page went elsewhere by itself. On its way to its player (a redirect) it is still the
+// route page; an episode picked inside it (the route's prefix before another video address)
+// becomes the video played, watched under a new mark from its first document on; anything else
+// ends the watch.
+void RouteFailover::PageNavigates(const QUrl& target, QWebEnginePage::NavigationType type) {
+    if (phase_ == Phase::kIdle || type == QWebEnginePage::NavigationTypeRedirect) {
         return;
     }
-    const QString frame = QString::fromStdString(report->frame);
-    // A frame of a page the browser has left may still tell of its video for a moment.
-    if (retired_.count(frame)) {
+    const QString video =
+        type == QWebEnginePage::NavigationTypeBackForward
+            ? QString()
+            : VideoAfterPrefix(target, PlayingRoutes()[static_cast<std::size_t>(route_)]);
+    QString page;
+    if (!video.isEmpty()) {
+        page = Browser::NewSecret();
+        browser_->AddProgramScript(kWatchScript, WatchScript(key_, page));
+    }
+    // The rest waits for the engine's question to be answered.
+    QMetaObject::invokeMethod(
+        this,
+        [this, video, page, target] {
+            if (video.isEmpty()) {
+                Stop();
+            } else {
+                Adopt(video, page, target);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void RouteFailover::Adopt(const QString& video, const QString& page, const QUrl& target) {
+    if (phase_ == Phase::kIdle) {
         return;
     }
-    frames_.insert(frame);
-    judge_->Report(*report, Clock::now());
-    Tick();
+    KeepPosition(true);
+    AddressHistory* history = AddressHistory::Of(addressBox_);
+    if (video != video_) {
+        video_ = video;
+        addressBox_->setText(video);
+        if (history) {
+            history->Add(video);
+        }
+    }
+    tried_.clear();
+    userRoute_ = route_;
+    status_->hide();
+    Watch(route_, history ? history->Position(video) : 0, page);
+    resumeNote_ = resumeAt_ > 0;
+    // Its load has started already, by the page's own hand.
+    sentTo_ = target;
+    loadStarted_ = true;
+}
+
+// Judging waits for the engine's callback to return: a route that failed sends the browser on.
+void RouteFailover::JudgeSoon() {
+    if (!judgeQueued_) {
+        judgeQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            judgeQueued_ = false;
+            Tick();
+        });
+    }
 }
 
 void RouteFailover::Tick() {
     if (!judge_ || phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
         return;
     }
-    judge_->Tick(Clock::now());
+    const Clock::time_point now = Clock::now();
+    judge_->Tick(now);
+    if (const std::optional<MediaRef> player = judge_->ToStart(now)) {
+        Order(*player, QStringLiteral("play"), 0);
+        judge_->Started(now);
+    }
     switch (judge_->state()) {
         case PlaybackJudge::State::kWaiting:
             break;
         case PlaybackJudge::State::kFailed:
-            if (phase_ == Phase::kWaiting) {
-                RouteDidNotPlay(judge_->failure());
+            RouteDidNotPlay(judge_->failure());
+            break;
+        case PlaybackJudge::State::kWaitsForClick:
+            if (phase_ != Phase::kWaitsForClick) {
+                SetPhase(Phase::kWaitsForClick);
+                status_->Show(
+                    QStringLiteral("%1已就绪：请点击播放器开始播放").arg(RouteName(route_)), 0);
             }
             break;
         case PlaybackJudge::State::kPlaying:
-            if (phase_ == Phase::kWaiting) {
+            if (phase_ != Phase::kPlaying) {
                 StartedPlaying();
             }
-            if (const auto main = judge_->Main()) {
-                position_ = main->position;
-            }
-            KeepPosition(false);
+            FollowMain();
             break;
     }
 }
 
 void RouteFailover::StartedPlaying() {
+    const bool waitedForClick = phase_ == Phase::kWaitsForClick;
     SetPhase(Phase::kPlaying);
-    const auto main = judge_->Main();
-    const bool seekable =
-        main && (std::isinf(main->duration) || main->duration > resumeAt_ + kNearTheEnd);
-    if (resumeAt_ > kWorthKeeping && seekable) {
-        Seek(resumeAt_);
-        position_ = resumeAt_;
-        if (resumeNote_) {
-            status_->Show(QStringLiteral("从上次看到的 %1 接着播放").arg(PlaceText(resumeAt_)),
-                          kResumeNoteMs, QStringLiteral("从头播放"));
-            return;
-        }
-    }
-    if (!tried_.empty() || !status_->Text().isEmpty()) {
+    if (waitedForClick) {
+        status_->hide();
+    } else if (!tried_.empty() || !status_->Text().isEmpty()) {
         status_->Show(QStringLiteral("%1正在播放").arg(RouteName(route_)), kSwitchedNoteMs);
     }
 }
 
-void RouteFailover::Seek(double position) {
-    const auto main = judge_ ? judge_->Main() : std::nullopt;
-    if (!main) {
+// Follows the film: goes on from the place to resume once it plays, and again when the film
+// changes (the ads before it are over, the player was rebuilt), and keeps where it is.
+void RouteFailover::FollowMain() {
+    const auto main = judge_->Main();
+    if (!main || !main->film) {
         return;
     }
+    const MediaRef film{main->frame, main->id};
+    position_ = main->position;
+    if (resumeAt_ > kWorthKeeping && sought_ != film) {
+        sought_ = film;
+        if (std::isinf(main->duration) || main->duration > resumeAt_ + kNearTheEnd) {
+            Seek(resumeAt_);
+            position_ = resumeAt_;
+            if (resumeNote_) {
+                resumeNote_ = false;
+                status_->Show(QStringLiteral("从上次看到的 %1 接着播放").arg(PlaceText(resumeAt_)),
+                              kResumeNoteMs, QStringLiteral("从头播放"));
+            }
+        }
+    }
+    sought_ = film;
+    // A pause is a place the user may come back to.
+    KeepPosition(main->paused && !paused_);
+    paused_ = main->paused;
+}
+
+// An order to the watcher of the route page, signed with the key: it reads
+// "number|page|frame|video|what|seconds".
+void RouteFailover::Order(const MediaRef& media, const QString& what, double seconds) {
+    const QString order = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                              .arg(++orders_)
+                              .arg(page_, QString::fromStdString(media.frame))
+                              .arg(media.id)
+                              .arg(what)
+                              .arg(seconds, 0, 'f', 1);
+    const QString code = QString::fromLatin1(
+        QMessageAuthenticationCode::hash(order.toUtf8(), key_.toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
     browser_->RunInProgramWorld(
-        QStringLiteral("postMessage({lumaruCommand: '%1', frame: '%2', id: %3, seek: %4}, '*');")
-            .arg(command_, QString::fromStdString(main->frame))
-            .arg(main->id)
-            .arg(position, 0, 'f', 1));
+        QStringLiteral("globalThis.lumaruObey && lumaruObey({lumaruOrder: '%1', code: '%2'});")
+            .arg(order, code));
+}
+
+void RouteFailover::Seek(double position) {
+    if (const auto main = judge_ ? judge_->Main() : std::nullopt) {
+        Order({main->frame, main->id}, QStringLiteral("seek"), position);
+    }
 }
 
 void RouteFailover::KeepPosition(bool now) {
@@ -458,7 +606,8 @@ void RouteFailover::KeepPosition(bool now) {
     }
     const auto main = judge_->Main();
     AddressHistory* history = AddressHistory::Of(addressBox_);
-    if (!main || !history) {
+    // An ad's place is none to come back to.
+    if (!main || !main->film || !history) {
         return;
     }
     kept_ = time;
@@ -475,6 +624,7 @@ void RouteFailover::Stop() {
     KeepPosition(true);
     tick_->stop();
     judge_.reset();
+    page_.clear();
     status_->hide();
     SetPhase(Phase::kIdle);
 }

@@ -3,10 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWebEnginePage>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "playback/playback_judge.h"
@@ -27,14 +27,19 @@ class NoticeStrip;
 // plays. A route that fails (an error page, no connection, no answer, a media error, no video in
 // time, the route's own failure text) hands the video to the next route, in the order the route
 // check gives, each route at most once a press; the selector shows the route that plays, the
-// user's own choice stays for the next press. Where a video was left is kept with the recent
-// addresses, and playing it again goes on from there. F8 and Shift+F8 (and the selector's menu)
-// move the video to the next or previous route, on from where it was.
+// user's own choice stays for the next press. A player that waits for a click is started once
+// (the press was the click); if it still waits, the status line asks for a click and the route is
+// kept. Ads before the film neither fail a route nor pass for the film. Where the film was left is
+// kept with the recent addresses, and playing it again goes on from there. F8 and Shift+F8 (and
+// the selector's menu) move the video to the next or previous route, on from where it was. Only
+// the route page the program asked for counts: what an older page says is dropped, and the route
+// page going elsewhere by itself ends the watch, but for an episode picked inside it, which
+// becomes the address played.
 class RouteFailover final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase { kIdle, kWaiting, kPlaying, kFailed };
+    enum class Phase { kIdle, kWaiting, kPlaying, kWaitsForClick, kFailed };
 
     // Watches the main window's browser; a child of the main window.
     RouteFailover(QWidget* main, Browser* browser, QComboBox* selector, QLineEdit* addressBox);
@@ -72,12 +77,18 @@ signals:
 
 private:
     void Go(int route, double seekTo);
+    void Watch(int route, double seekTo, const QString& page);
     void RouteDidNotPlay(PlaybackFailure why);
     void Loading(const QWebEngineLoadingInfo& info);
     void Message(const QString& name, const QString& text);
+    void PageNavigates(const QUrl& target, QWebEnginePage::NavigationType type);
+    void Adopt(const QString& video, const QString& page, const QUrl& target);
+    void JudgeSoon();
     void Tick();
     void StartedPlaying();
+    void FollowMain();
     void KeepPosition(bool now);
+    void Order(const MediaRef& media, const QString& what, double seconds);
     void Seek(double position);
     void Stop();
     void SetPhase(Phase phase);
@@ -88,22 +99,26 @@ private:
     QPointer<QLineEdit> addressBox_;
     QPointer<NoticeStrip> status_;
     QTimer* tick_;
-    QString command_;  // the secret the watcher obeys
+    QString key_;  // what the watcher's orders are signed with; it never leaves the program
+    quint64 orders_ = 0;
 
-    bool watching_ = false;        // the watcher is in the browser
     bool loadingWatched_ = false;  // the page's loads are followed
     bool sending_ = false;         // the browser is being sent to a route page now
+    bool judgeQueued_ = false;
     Phase phase_ = Phase::kIdle;
     QString video_;
     int userRoute_ = -1;  // the route the user chose for this video
     int route_ = -1;      // the route tried or playing now
     std::vector<int> tried_;
     std::unique_ptr<PlaybackJudge> judge_;
-    std::set<QString> retired_;  // frames of pages the browser has left
-    std::set<QString> frames_;   // frames of the page now
-    double resumeAt_ = 0;        // where to seek once the route plays
-    bool resumeNote_ = false;    // the place came from the recent addresses
-    double position_ = 0;        // where the main video is
+    QString page_;              // the mark of the route page watched now, in every report of it
+    QUrl sentTo_;               // the address the program sent the browser to
+    bool loadStarted_ = false;  // that address's load has started: load events count from now
+    double resumeAt_ = 0;       // where to seek once the film plays
+    bool resumeNote_ = false;   // the place came from the recent addresses
+    std::optional<MediaRef> sought_;  // the film the resume went to
+    double position_ = 0;             // where the film is
+    bool paused_ = false;
     std::chrono::steady_clock::time_point kept_;
 };
 

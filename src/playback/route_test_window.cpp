@@ -35,6 +35,8 @@ RouteTestWindow::RouteTestWindow() {
             &RouteTestWindow::TestRoute);
     // A pop-up shows in this browser itself, when it is a web address.
     auto* browser = Control<Browser>(this, "超文本浏览框1");
+    // "测试播放" is the click the route page's player waits for.
+    browser->SetMediaStartsWithoutClick(true);
     browser->OnNewWindowRequested([browser](const QString& address) {
         if (IsWebAddress(ToGbk(address))) {
             browser->SetAddress(address);

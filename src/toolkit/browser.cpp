@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 #include "toolkit/browser_profile.h"
 #include "toolkit/full_screen.h"
@@ -92,6 +93,8 @@ QWebEnginePage* Browser::EnsurePage(const QUrl& firstAddress) {
         return page_;
     }
     page_ = new BrowserWebPage(this);
+    page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
+                                    !mediaStartsWithoutClick_);
     for (const QWebEngineScript& script : programScripts_) {
         page_->scripts().insert(script);
     }
@@ -187,6 +190,13 @@ QString Browser::NewSecret() {
     return secret;
 }
 
+void Browser::SetMediaStartsWithoutClick(bool on) {
+    mediaStartsWithoutClick_ = on;
+    if (page_) {
+        page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !on);
+    }
+}
+
 void Browser::AddProgramScript(const QString& name, const QString& source) {
     QWebEngineScript script;
     script.setName(name);
@@ -199,6 +209,15 @@ void Browser::AddProgramScript(const QString& name, const QString& source) {
                                         "const lumaruSend = (text) => console.log('%1' + text);\n"
                                         "%2\n})();")
                              .arg(ProgramScriptSecret(), source));
+    for (qsizetype i = 0; i < programScripts_.size(); ++i) {
+        if (programScripts_[i].name() == name) {
+            if (page_) {
+                page_->scripts().remove(programScripts_[i]);
+            }
+            programScripts_.removeAt(i);
+            break;
+        }
+    }
     programScripts_.append(script);
     if (page_) {
         page_->scripts().insert(script);
@@ -210,10 +229,14 @@ void Browser::RunInProgramWorld(const QString& code) {
 }
 
 bool Browser::BeforeNavigation(const QUrl& target, QWebEnginePage::NavigationType type) {
-    if (StopsHarmful(target, type)) {
+    if (StopsHarmful(target, type) || (beforeNavigation_ && !beforeNavigation_(target))) {
         return false;
     }
-    return beforeNavigation_ ? beforeNavigation_(target) : true;
+    // What the program sent the browser to, it has been told of already (AddressSet).
+    if (type != QWebEnginePage::NavigationTypeTyped) {
+        emit PageNavigates(target, type);
+    }
+    return true;
 }
 
 bool Browser::StopsHarmful(const QUrl& target, QWebEnginePage::NavigationType type) {

@@ -70,10 +70,15 @@ public:
     // a window it names is dropped before the new-window handler hears of it.
     static void SetPopupCheck(PopupCheck check);
 
+    // Whether a page's media may start without a click inside the page. Off by default, as in any
+    // browser; a browser the user presses "播放" for turns it on, since the press is the click.
+    void SetMediaStartsWithoutClick(bool on);
+
     // A script of the program's own, run in every frame of every page this browser shows, from
     // the document's creation on, in the program's own script world: the pages cannot see it,
     // call it or change what it finds. It sends its findings with lumaruSend(text), which reach
-    // ProgramScriptMessage; nothing a page writes or logs can pass for them.
+    // ProgramScriptMessage; nothing a page writes or logs can pass for them. A script of the same
+    // name is replaced: documents made from then on get the new source.
     void AddProgramScript(const QString& name, const QString& source);
     // Letters and digits no page can guess: what a program script's messages, and the commands it
     // obeys, carry to be told from a page's.
@@ -88,6 +93,9 @@ signals:
     void ProgramScriptMessage(const QString& name, const QString& text);
     // The program sent the browser to an address (SetAddress).
     void AddressSet(const QUrl& address);
+    // The page itself goes to another address, in its main frame, and the browser lets it: a
+    // link, a form, a script, a redirect, or the user's way through the history.
+    void PageNavigates(const QUrl& target, QWebEnginePage::NavigationType type);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,6 +117,7 @@ private:
     QString statusText_;
     QUrl lost_;     // the address whose renderer ended, for the recovery page's "重新加载"
     QUrl stopped_;  // the harmful address the warning page shows, for its "仍然打开"
+    bool mediaStartsWithoutClick_ = false;
 };
 
 }  // namespace lumaru

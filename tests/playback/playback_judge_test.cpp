@@ -25,6 +25,12 @@ public:
         judge_.Report({frame, frame == "top", std::move(media), saysFailed}, now_);
         judge_.Tick(now_);
     }
+    // One second passes and one frame reports.
+    void Report(const FrameReport& report) {
+        now_ += 1s;
+        judge_.Report(report, now_);
+        judge_.Tick(now_);
+    }
     void Wait(std::chrono::milliseconds time) {
         now_ += time;
         judge_.Tick(now_);
@@ -107,8 +113,14 @@ TEST(PlaybackJudge, WaysOfFailing) {
              }
          },
          PlaybackFailure::kMediaError, 3s},
-        {"the route's own text", [](Page& page) { page.Second("frame", {}, true); },
-         PlaybackFailure::kRouteSaysFailed, 1s},
+        // The route's own text, once it has stayed 2 s.
+        {"the route's own text",
+         [](Page& page) {
+             for (int i = 0; i < 3; ++i) {
+                 page.Second("top", {}, true);
+             }
+         },
+         PlaybackFailure::kRouteSaysFailed, 3s},
         // A player that jumps about without playing: seeks and loops are not play.
         {"seeks only",
          [](Page& page) {
@@ -199,10 +211,10 @@ TEST(PlaybackJudge, APlayingVideoOutweighsABrokenOneAndTheFailureText) {
     broken.error = 4;  // an ad frame's video that was blocked
     page.Second("ad", {broken});
     page.Second("ad", {broken});
-    page.Second("player", {Video(0, 180, 0)});
+    page.Second("player", {Video(0, 2700, 0)});
     EXPECT_EQ(page.judge().state(), State::kWaiting);
     // The route's notice, left in a corner of a page whose player plays.
-    page.Second("player", {Video(0, 180, 1)}, /*saysFailed=*/true);
+    page.Second("player", {Video(0, 2700, 1)}, /*saysFailed=*/true);
     ASSERT_EQ(page.judge().state(), State::kPlaying);
     EXPECT_EQ(page.judge().Main()->frame, "player");
     // A verdict stands: what comes later does not undo it.
@@ -210,6 +222,121 @@ TEST(PlaybackJudge, APlayingVideoOutweighsABrokenOneAndTheFailureText) {
     page.Second("player", {}, true);
     page.Wait(60s);
     EXPECT_EQ(page.judge().state(), State::kPlaying);
+}
+
+MediaState Ready(int id, double duration, int area = 100) {
+    MediaState media = Video(id, duration, 0, true, area);
+    media.ready = 1;
+    return media;
+}
+
+// A player that waits for a click is started once, then waits: it is never failed, and plays when
+// the user clicks. One hidden behind an ad, or without its length, is not started.
+TEST(PlaybackJudge, AReadyPlayerIsStartedOnceThenWaitsForAClick) {
+    Page page;
+    page.Load();
+    page.Second("top", {Ready(0, 2700)});
+    EXPECT_FALSE(page.judge().ToStart(page.now()));
+    page.Second("top", {Ready(0, 2700)});
+    page.Second("top", {Ready(0, 2700)});
+    const auto player = page.judge().ToStart(page.now());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(*player, (MediaRef{"top", 0}));
+    page.judge().Started(page.now());
+    EXPECT_FALSE(page.judge().ToStart(page.now()));
+    for (int second = 0; second < 60; ++second) {
+        page.Second("top", {Ready(0, 2700)});
+    }
+    EXPECT_EQ(page.judge().state(), State::kWaitsForClick);
+    // The user's click.
+    for (int second = 0; second < 3; ++second) {
+        page.Second("top", {Video(0, 2700, second)});
+    }
+    EXPECT_EQ(page.judge().state(), State::kPlaying);
+
+    Page hidden;
+    hidden.Load();
+    for (int second = 0; second < 12; ++second) {
+        hidden.Second("top", {Ready(0, 2700, /*area=*/0)});
+        EXPECT_FALSE(hidden.judge().ToStart(hidden.now()));
+    }
+    EXPECT_EQ(hidden.judge().state(), State::kFailed);
+}
+
+// The failure text counts where the player is or should be, once it has stayed 2 s: not in an ad's
+// strip, not for a moment between a player's tries, not beside a playing film.
+TEST(PlaybackJudge, TheFailureTextCountsWhereThePlayerIsOnceItStays) {
+    struct Case {
+        const char* name;
+        std::vector<FrameReport> second;  // what the frames report each second
+        bool fails;
+    } cases[] = {
+        {"the page itself", {{"top", true, {}, true, 800000}}, true},
+        {"the player's frame",
+         {{"top", true, {}, false, 800000}, {"player", false, {}, true, 400000}},
+         true},
+        {"an ad's strip",
+         {{"top", true, {}, false, 800000}, {"ad", false, {}, true, 728 * 90}},
+         false},
+        {"beside a playing film", {{"top", true, {Video(0, 2700, 0)}, true, 800000}}, false},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.Load();
+        for (int second = 0; second < 6; ++second) {
+            for (FrameReport report : c.second) {
+                for (MediaState& media : report.media) {
+                    media.position = second;
+                }
+                page.Report(report);
+            }
+        }
+        EXPECT_EQ(page.judge().failure() == PlaybackFailure::kRouteSaysFailed, c.fails) << c.name;
+    }
+    // Shown for a second at a time, between a player's tries.
+    Page flicker;
+    flicker.Load();
+    for (int second = 0; second < 10; ++second) {
+        flicker.Report({"top", true, {}, second % 2 == 0, 800000});
+    }
+    EXPECT_EQ(flicker.judge().state(), State::kWaiting);
+}
+
+// 90 s of ads, one after another in one video whose source is swapped (a new number each), played
+// at 6 times their speed: neither a failure nor the film. The film after them is the film; a film
+// that fails after them still fails the route.
+TEST(PlaybackJudge, AdsOfUpToThreeMinutesComeBeforeTheFilm) {
+    for (const bool filmFails : {false, true}) {
+        Page page;
+        page.Load();
+        for (int ad = 0; ad < 3; ++ad) {
+            for (int second = 0; second <= 5; ++second) {
+                MediaState media = Video(ad, 30, second * 6.0);
+                media.rate = 6;
+                media.ended = second == 5;
+                media.paused = second == 5;
+                page.Report({"top", true, {media}, false, 800000});
+            }
+            EXPECT_NE(page.judge().state(), State::kFailed) << "ad " << ad;
+            if (const auto main = page.judge().Main()) {
+                EXPECT_FALSE(main->film);
+            }
+        }
+        MediaState film = Video(3, filmFails ? 0 : 2700, 0, filmFails);
+        film.error = filmFails ? 4 : 0;
+        for (int second = 0; second < 5; ++second) {
+            film.position = filmFails ? 0 : second;
+            page.Report({"top", true, {film}, false, 800000});
+        }
+        if (filmFails) {
+            EXPECT_EQ(page.judge().state(), State::kFailed);
+            EXPECT_EQ(page.judge().failure(), PlaybackFailure::kMediaError);
+        } else {
+            ASSERT_EQ(page.judge().state(), State::kPlaying);
+            EXPECT_TRUE(page.judge().Main()->film);
+            EXPECT_EQ(page.judge().Main()->id, 3);
+        }
+    }
 }
 
 }  // namespace

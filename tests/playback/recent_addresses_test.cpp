@@ -73,6 +73,38 @@ TEST(RecentAddresses, TheKeptFileReadsBackAndADamagedOneIsNone) {
     }
 }
 
+// Whatever is played, the file stays whole and within what is read of it: an address longer than
+// is kept is refused before it is written, however many of them come; one in a file of an earlier
+// version is left out, and the rest read.
+TEST(RecentAddresses, LongAndManyAddressesKeepTheFileReadable) {
+    const struct {
+        const char* name;
+        std::size_t length;
+        int count;
+        std::size_t kept;
+    } cases[] = {
+        {"twenty of the longest kept", kMaxRecentAddressBytes, 20, 20},
+        {"one byte longer, refused", kMaxRecentAddressBytes + 1, 1, 0},
+        {"a megabyte, refused", 1 << 20, 3, 0},
+        {"a hundred short ones, the newest twenty", 40, 100, 20},
+    };
+    for (const auto& c : cases) {
+        std::vector<RecentAddress> recent;
+        for (int i = 0; i < c.count; ++i) {
+            std::string address = std::to_string(i) + "http://v.example/";
+            address.resize(c.length, 'x');
+            recent = WithPosition(WithRecentAddress(recent, address), address, 31622400);
+        }
+        EXPECT_EQ(recent.size(), c.kept) << c.name;
+        const std::string bytes = RecentAddressesBytes(recent);
+        EXPECT_LE(bytes.size(), kMaxRecentAddressesBytes) << c.name;
+        EXPECT_EQ(ParseRecentAddresses(bytes), recent) << c.name;
+    }
+    const std::string older = "Lumaru recent addresses 2\n" + std::string(5000, 'z') +
+                              "\t1.0\nhttp://v.example/a\t2.0\nend\n";
+    EXPECT_EQ(ParseRecentAddresses(older), (std::vector<RecentAddress>{{"http://v.example/a", 2}}));
+}
+
 TEST(PlatformAddress, OnlyAWebAddressOnAPlatformsSiteIsOffered) {
     const std::array<std::string, 5> hosts = {"www.iqiyi.com", "v.qq.com", "www.mgtv.com",
                                               "www.le.com", "v.youku.com"};

@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -17,8 +20,11 @@
 #include "demo/demo_server.h"
 #include "demo/demo_world.h"
 #include "gui_test_support.h"
+#include "playback/address_history.h"
 #include "playback/route_failover.h"
 #include "recording_desktop.h"
+#include "toolkit/browser.h"
+#include "toolkit/kept_file_writer.h"
 #include "toolkit/layout.h"
 #include "toolkit/window_registry.h"
 
@@ -41,9 +47,10 @@ std::array<DemoRoute, 9> AllPlay() {
 // configuration leaves route 3 without an address and puts route 7 where nothing listens.
 class FailoverTest : public testing::Test {
 protected:
-    void Start(const std::array<DemoRoute, 9>& routes) {
+    void Start(const std::array<DemoRoute, 9>& routes, double adSpeed = 1) {
         demo::DemoOptions options;
         options.routes = routes;
+        options.adSpeed = adSpeed;
         // The route pages the browser asked for this video; the route check asks without it.
         options.onRequest = [this](const demo::HttpRequest& request) {
             if (request.path.rfind("/route/", 0) == 0 &&
@@ -68,11 +75,21 @@ protected:
         server_.reset();
     }
 
+    QString VideoAddress() const {
+        return QString::fromStdString(demo::DemoBase(server_->Port()) + kVideoPath);
+    }
+
     void Press(int route) {
         Control<QComboBox>(main_, "组合框1")->setCurrentIndex(route);
-        Control<QLineEdit>(main_, "编辑框1")
-            ->setText(QString::fromStdString(demo::DemoBase(server_->Port()) + kVideoPath));
+        Control<QLineEdit>(main_, "编辑框1")->setText(VideoAddress());
         QTest::mouseClick(Control<QPushButton>(main_, "按钮2"), Qt::LeftButton);
+    }
+
+    QWebEnginePage* Page() { return Control<Browser>(main_, "超文本浏览框1")->BrowserPage(); }
+
+    // Runs a script of the page's own (its main world) in the route page.
+    QVariant PageScript(const QString& script) {
+        return test::EvaluateScript(Page(), script, 5s).value_or(QVariant());
     }
 
     bool PlaysFrom(double seconds, std::chrono::milliseconds timeout = 30s) {
@@ -227,6 +244,196 @@ TEST_F(FailoverTest, AnAdBeforeTheMainVideoIsNeitherAFailureNorTheMainVideo) {
     ASSERT_TRUE(failover_->MainVideo());
     EXPECT_GT(failover_->MainVideo()->duration, 60);
     EXPECT_TRUE(failed.isEmpty());
+}
+
+// Route pages as they are: a player that starts with sound while "解析失败" waits in its script and
+// a hidden element, one that waits ready behind its play button, and one framed from another site.
+// Each plays on the route the user chose and is never left.
+class WorkingPageTest : public FailoverTest, public testing::WithParamInterface<DemoRoute> {};
+
+TEST_P(WorkingPageTest, IsNeverLeft) {
+    std::array<DemoRoute, 9> routes = AllPlay();
+    routes[4] = GetParam();
+    Start(routes);
+    QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
+    Press(4);
+    ASSERT_TRUE(PlaysFrom(3)) << int(failover_->phase());
+    QTest::qWait(4000);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(failover_->PlayingRoute(), 4);
+    EXPECT_EQ(failover_->phase(), Phase::kPlaying);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WorkingPageTest,
+                         testing::Values(DemoRoute::kPlays, DemoRoute::kClickToPlay,
+                                         DemoRoute::kFramed),
+                         [](const testing::TestParamInfo<DemoRoute>& info) {
+                             return std::string(info.param == DemoRoute::kPlays ? "WithSound"
+                                                : info.param == DemoRoute::kClickToPlay
+                                                    ? "WaitingForAClick"
+                                                    : "Framed");
+                         });
+
+// A player that takes no start but its own button's keeps the route: the status line asks for a
+// click on the player, and the user's click plays the film there. (On a route whose pop-ups are
+// not played: the click also opens the route page's pop-up.)
+TEST_F(FailoverTest, APlayerThatWaitsForItsOwnButtonAsksForAClick) {
+    std::array<DemoRoute, 9> routes = AllPlay();
+    routes[6] = DemoRoute::kOwnButtonOnly;
+    Start(routes);
+    QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
+    Press(6);
+    ASSERT_TRUE(test::WaitUntil([&] { return failover_->phase() == Phase::kWaitsForClick; }, 30s))
+        << int(failover_->phase());
+    EXPECT_EQ(failover_->StatusText(), QStringLiteral("线路7已就绪：请点击播放器开始播放"));
+    QTest::qWait(15000);  // past every deadline a route has to play
+    EXPECT_EQ(failover_->phase(), Phase::kWaitsForClick);
+    EXPECT_TRUE(failed.isEmpty());
+
+    const QRectF button = [&] {
+        const QVariantList box =
+            PageScript(
+                "(function () { var button = document.getElementById('play-button');"
+                "  button.scrollIntoView({block: 'center'});"
+                "  var r = button.getBoundingClientRect();"
+                "  return [r.x, r.y, r.width, r.height]; })()")
+                .toList();
+        return box.size() == 4 ? QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(),
+                                        box[3].toDouble())
+                               : QRectF();
+    }();
+    ASSERT_FALSE(button.isEmpty());
+    QWidget* view = Control<Browser>(main_, "超文本浏览框1")->focusProxy();
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view, Qt::LeftButton, {}, button.center().toPoint());
+    ASSERT_TRUE(PlaysFrom(2));
+    EXPECT_EQ(failover_->PlayingRoute(), 6);
+    EXPECT_TRUE(failover_->StatusText().isEmpty()) << failover_->StatusText().toStdString();
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+// 90 s of ads (played here at 6 times their speed), then a film that cannot be played: the route
+// is handed on, and the next one goes on from the place kept for the film, never the ads'.
+TEST_F(FailoverTest, AFilmThatFailsAfterItsAdsIsHandedOnAndResumesAtTheFilmsPlace) {
+    std::array<DemoRoute, 9> routes = AllPlay();
+    routes[4] = DemoRoute::kLongAdsThenFail;
+    Start(routes, /*adSpeed=*/6);
+    AddressHistory* history = AddressHistory::Of(Control<QLineEdit>(main_, "编辑框1"));
+    ASSERT_TRUE(history);
+    history->Add(VideoAddress());
+    history->SetPosition(VideoAddress(), 40);
+    QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
+    Press(4);
+    ASSERT_TRUE(test::WaitUntil([&] { return !failed.isEmpty(); }, 60s));
+    EXPECT_EQ(failed[0][0].toInt(), 4);
+    EXPECT_EQ(failed[0][1].value<PlaybackFailure>(), PlaybackFailure::kMediaError);
+    // It failed after its ads, not before them.
+    EXPECT_GE(failed[0][2].value<std::chrono::milliseconds>(), 14s);
+    EXPECT_DOUBLE_EQ(history->Position(VideoAddress()), 40);
+    ASSERT_TRUE(PlaysFrom(40));
+    EXPECT_NE(failover_->PlayingRoute(), 4);
+    EXPECT_LT(Position(), 45);
+}
+
+// What a page the browser has left says does not count for the new route: a frame of the old page
+// that speaks up after the switch (here its last report again, from a frame never heard before)
+// does not make a route that never answers play.
+TEST_F(FailoverTest, ALateReportOfAnOldPageDoesNotCountForTheNewRoute) {
+    std::array<DemoRoute, 9> routes = AllPlay();
+    routes[1] = DemoRoute::kSilent;
+    Start(routes);
+    Browser* browser = Control<Browser>(main_, "超文本浏览框1");
+    QString last;
+    QObject::connect(browser, &Browser::ProgramScriptMessage, failover_,
+                     [&](const QString& name, const QString& text) {
+                         if (name == QStringLiteral("playback-watch")) {
+                             last = text;
+                         }
+                     });
+    Press(0);
+    ASSERT_TRUE(PlaysFrom(3));
+    ASSERT_TRUE(last.contains(QStringLiteral("\"paused\":false")));
+    QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
+    QTest::keyClick(main_, Qt::Key_F8);
+    ASSERT_TRUE(test::WaitUntil([&] { return failover_->PlayingRoute() == 1; }));
+    QString late = last;
+    late.replace(QRegularExpression(QStringLiteral("\"frame\":\"[a-z0-9]+\"")),
+                 QStringLiteral("\"frame\":\"anewframeoftheoldpage\""));
+    for (int i = 0; i < 12 && failed.isEmpty(); ++i) {
+        late.replace(QRegularExpression(QStringLiteral("\"position\":[0-9.]+")),
+                     QStringLiteral("\"position\":%1").arg(10 + i));
+        emit browser->ProgramScriptMessage(QStringLiteral("playback-watch"), late);
+        QTest::qWait(1000);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return !failed.isEmpty(); }, 20s));
+    EXPECT_EQ(failed[0][0].toInt(), 1);
+    EXPECT_EQ(failed[0][1].value<PlaybackFailure>(), PlaybackFailure::kNoAnswer);
+}
+
+// An episode picked inside the route page becomes the address played: in the address box, first
+// in the recent addresses, and where its place is kept. The recent addresses are written on a
+// thread of their own, never the window's.
+TEST_F(FailoverTest, AnEpisodePickedInsideTheRoutePageBecomesTheAddress) {
+    std::atomic<int> written = 0;
+    std::atomic<int> writtenByTheWindows = 0;
+    QThread* windows = QThread::currentThread();
+    KeptFileWriter::SetWrittenObserver([&](const QString&) {
+        ++written;
+        writtenByTheWindows += QThread::currentThread() == windows;
+    });
+    Start(AllPlay());
+    Press(0);
+    ASSERT_TRUE(PlaysFrom(2));
+    const QString episode =
+        VideoAddress().replace(QStringLiteral(".html"), QStringLiteral("-2.html"));
+    PageScript("document.getElementById('episode-2').click()");
+    auto* box = Control<QLineEdit>(main_, "编辑框1");
+    ASSERT_TRUE(test::WaitUntil([&] { return box->text() == episode; }))
+        << box->text().toStdString();
+    AddressHistory* history = AddressHistory::Of(box);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->Addresses().value(0), episode);
+    ASSERT_TRUE(PlaysFrom(7));
+    EXPECT_EQ(failover_->PlayingRoute(), 0);
+    // Leaving keeps the episode's place, not the first address's.
+    QTest::keyClick(main_, Qt::Key_F8);
+    EXPECT_GE(history->Position(episode), 6);
+    EXPECT_EQ(history->Position(VideoAddress()), 0);
+    EXPECT_TRUE(test::WaitUntil([&] { return written > 0; }));
+    EXPECT_EQ(writtenByTheWindows, 0);
+    KeptFileWriter::SetWrittenObserver({});
+}
+
+// A page's own script that hears every message, in a frame of its own where the orders pass,
+// sees no key and cannot use what it sees: an order played again, or changed, seeks nothing.
+TEST_F(FailoverTest, APagesOwnScriptCannotSeekTheFilmWithTheProgramsOrders) {
+    Start(AllPlay());
+    Press(0);
+    ASSERT_TRUE(PlaysFrom(2));
+    PageScript(
+        "window.heard = [];"
+        "var spy = document.createElement('iframe'); document.body.appendChild(spy);"
+        "spy.contentWindow.addEventListener('message', function (e) {"
+        "  window.heard.push(e.data); });");
+    // "从头播放" sends the film back to its start: an order the spy's frame is handed too.
+    auto* startOver = main_->findChild<QPushButton*>(QStringLiteral("播放提示按钮"));
+    ASSERT_TRUE(startOver);
+    emit startOver->clicked();
+    ASSERT_TRUE(test::WaitUntil([&] { return PageScript("window.heard.length").toInt() > 0; }));
+    EXPECT_FALSE(PageScript("JSON.stringify(window.heard)")
+                     .toString()
+                     .contains(QStringLiteral("lumaruCommand")));
+    ASSERT_TRUE(PlaysFrom(4));
+    // The order again, and changed to another place, from the page and from its frame.
+    PageScript(
+        "var order = window.heard[0];"
+        "var changed = {lumaruOrder: order.lumaruOrder.replace(/\\|[0-9.]+$/, '|1.0'),"
+        "  code: order.code};"
+        "for (var target of [window, document.querySelector('iframe').contentWindow]) {"
+        "  target.postMessage(order, '*'); target.postMessage(changed, '*'); }"
+        "window.postMessage({lumaruOrder: '999999|x|y|0|seek|1.0', code: order.code}, '*');");
+    QTest::qWait(1500);
+    EXPECT_GE(Position(), 4);
 }
 
 }  // namespace
