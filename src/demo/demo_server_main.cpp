@@ -1,13 +1,17 @@
 // lumaru-demo-server: serves the demo world on 127.0.0.1:17878 until it is interrupted or
 // terminated.
 //   lumaru-demo-server [--page-delay-ms N] [--connection-delay-ms N] [--no-config | --empty-config]
-//                      [--log-requests]
+//                      [--log-requests] [--route N=KIND]...
 //     --page-delay-ms N   the resource-listing site's time per page (default 150)
 //     --no-config         no configuration page (404), as when the maker's page is down
 //     --empty-config      a configuration page whose article is empty
 //     --log-requests      prints each request's method and target on a line as it arrives
 //     --connection-delay-ms N  answers each new connection N ms late, as a network's round trip
 //                         would (default 0)
+//     --route N=KIND      how route N (1 to 9, as the program numbers them) answers: plays,
+//                         framed, ad-first, slow, click-to-play, own-button, long-ads-then-fail,
+//                         says-failed, http-error, media-error, no-video or silent
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -17,10 +21,49 @@
 #include "demo/demo_server.h"
 #include "demo/demo_world.h"
 
+namespace {
+
+using lumaru::demo::DemoRoute;
+
+constexpr std::array<std::pair<std::string_view, DemoRoute>, 12> kRouteKinds = {{
+    {"plays", DemoRoute::kPlays},
+    {"framed", DemoRoute::kFramed},
+    {"ad-first", DemoRoute::kAdFirst},
+    {"slow", DemoRoute::kSlow},
+    {"click-to-play", DemoRoute::kClickToPlay},
+    {"own-button", DemoRoute::kOwnButtonOnly},
+    {"long-ads-then-fail", DemoRoute::kLongAdsThenFail},
+    {"says-failed", DemoRoute::kSaysFailed},
+    {"http-error", DemoRoute::kHttpError},
+    {"media-error", DemoRoute::kMediaError},
+    {"no-video", DemoRoute::kNoVideo},
+    {"silent", DemoRoute::kSilent},
+}};
+
+// "N=KIND" into the routes; false when it is not one.
+bool SetRoute(std::string_view setting, std::array<DemoRoute, 9>& routes) {
+    if (setting.size() < 3 || setting[0] < '1' || setting[0] > '9' || setting[1] != '=') {
+        return false;
+    }
+    for (const auto& [name, kind] : kRouteKinds) {
+        if (setting.substr(2) == name) {
+            routes[static_cast<std::size_t>(setting[0] - '1')] = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     lumaru::demo::DemoOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--route" && i + 1 < argc && SetRoute(argv[i + 1], options.routes)) {
+            ++i;
+            continue;
+        }
         if (argument == "--no-config") {
             options.configPage = lumaru::demo::DemoConfigPage::kMissing;
             continue;
@@ -48,7 +91,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: lumaru-demo-server [--page-delay-ms 0..60000] "
                          "[--connection-delay-ms 0..60000] [--no-config | --empty-config] "
-                         "[--log-requests]\n");
+                         "[--log-requests] [--route 1..9=KIND]...\n");
             return 2;
         }
         (pageDelay ? options.cataloguePageDelay : options.connectionDelay) =

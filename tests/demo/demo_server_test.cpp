@@ -179,20 +179,21 @@ TEST_F(DemoServerTest, RoutePageShowsItsVideoAndItsPopupOpensNoOther) {
     }
 }
 
-// The route page's player plays the clip the server sends whole: an MP4 whose index (moov) comes
-// before its media (mdat), which is what lets the engine play it without asking for ranges.
+// The route page's player plays the clip the server sends whole, with its sound, as real route
+// pages do: an MP4 whose index (moov) comes before its media (mdat), which is what lets the engine
+// play it without asking for ranges.
 TEST_F(DemoServerTest, RoutePagePlaysTheClipServedWholeWithItsIndexFirst) {
     const Response page = Get(base_ + "/route/0?url=x");
     ASSERT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("<video class=\"player\" src=\"" + std::string(kDemoClipPath) +
-                             "\" autoplay muted"),
-              std::string::npos);
+    EXPECT_NE(page.body.find("src=\"" + std::string(kDemoClipPath) + "\""), std::string::npos);
+    EXPECT_NE(page.body.find("film.play()"), std::string::npos);
+    EXPECT_EQ(page.body.find("muted"), std::string::npos);
 
     const Response clip = Get(base_ + std::string(kDemoClipPath));
     ASSERT_EQ(clip.status, 200);
     EXPECT_NE(clip.head.find("Content-Type: video/mp4\r\n"), std::string::npos) << clip.head;
     EXPECT_EQ(clip.body, kDemoClip);
-    EXPECT_LT(clip.body.size(), 200u * 1024);
+    EXPECT_LT(clip.body.size(), 512u * 1024);
     EXPECT_EQ(clip.body.substr(4, 4), "ftyp");
     const std::size_t index = clip.body.find("moov");
     const std::size_t media = clip.body.find("mdat");
