@@ -41,21 +41,21 @@ public:
 
 // One of each kind of control the windows are made of, with Chinese text.
 constexpr ControlSpec kSpecimenLayout[] = {
-    {"外形框1", ControlKind::Container, nullptr, 0, 0, 520, 40},
+    {"外形框1", ControlKind::Container, nullptr, 0, 0, 520, 40, "", Says("工具栏")},
     {"标签1", ControlKind::TransparentLabel, "外形框1", 12, 8, 64, 24, "影片分类："},
-    {"组合框1", ControlKind::ComboList, "外形框1", 80, 10, 96, 20},
-    {"编辑框1", ControlKind::EditBox, "外形框1", 188, 8, 140, 24, "绝地逃亡"},
+    {"组合框1", ControlKind::ComboList, "外形框1", 80, 10, 96, 20, "", LabelledBy("标签1")},
+    {"编辑框1", ControlKind::EditBox, "外形框1", 188, 8, 140, 24, "绝地逃亡", Says("片名")},
     {"按钮1", ControlKind::Button, "外形框1", 340, 8, 56, 24, "搜索"},
     {"按钮2", ControlKind::Button, "外形框1", 404, 8, 56, 24, "说明"},
-    {"超级列表框1", ControlKind::ReportList, nullptr, 8, 48, 504, 184},
+    {"超级列表框1", ControlKind::ReportList, nullptr, 8, 48, 504, 184, "", Says("影片")},
     {"标签2", ControlKind::Label, nullptr, 8, 240, 72, 24, "播放线路："},
-    {"组合框2", ControlKind::ComboEdit, nullptr, 80, 242, 96, 20},
+    {"组合框2", ControlKind::ComboEdit, nullptr, 80, 242, 96, 20, "", LabelledBy("标签2")},
     {"选择框1", ControlKind::CheckBox, nullptr, 188, 240, 64, 24, "置顶"},
     {"选择框2", ControlKind::CheckBox, nullptr, 252, 240, 72, 24, "自动播放"},
     {"超级链接框1", ControlKind::Link, nullptr, 332, 240, 72, 24, "问题反馈"},
     {"按钮3", ControlKind::Button, nullptr, 416, 240, 96, 24, "已停用按钮"},
     {"编辑框2", ControlKind::MultiLineEdit, nullptr, 8, 272, 504, 56,
-     "公告：本软件仅供学习交流使用。\n如遇线路无法播放，请切换其他线路再试。"},
+     "公告：本软件仅供学习交流使用。\n如遇线路无法播放，请切换其他线路再试。", Says("公告")},
 };
 
 QWidget* MakeSpecimen() {

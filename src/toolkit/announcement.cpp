@@ -1,0 +1,68 @@
+#include "toolkit/announcement.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace lumaru {
+namespace {
+
+const char* const kNotificationName = "播报";
+
+// Out of sight and out of the way: no size, no focus, no clicks.
+class Notification final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Notification(QWidget* window) : QWidget(window) {
+        setObjectName(QString::fromUtf8(kNotificationName));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, 0, 0, 0);
+        show();
+    }
+};
+
+class NotificationAccessible final : public QAccessibleWidget {
+public:
+    explicit NotificationAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* NotificationFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(Notification::staticMetaObject.className())) {
+        return new NotificationAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* WindowNotification(const QWidget* window) {
+    return window->findChild<Notification*>(QString::fromUtf8(kNotificationName),
+                                            Qt::FindDirectChildrenOnly);
+}
+
+void Announce(QWidget* source, const QString& text) {
+    if (!source || text.isEmpty()) {
+        return;
+    }
+    static const bool installed = [] {
+        QAccessible::installFactory(&NotificationFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QWidget* window = source->window();
+    QWidget* notification = WindowNotification(window);
+    if (!notification) {
+        notification = new Notification(window);
+    }
+    notification->setAccessibleName(text);  // says that the name changed
+    // Screen readers speak a notification as it shows: each text shows anew.
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+}  // namespace lumaru
+
+#include "announcement.moc"
