@@ -9,7 +9,7 @@ namespace {
 
 const char* const kNotificationName = "播报";
 
-// Out of sight and out of the way: no size, no focus, no clicks.
+// Out of sight and out of the way: no size, no focus, no clicks; hidden until it first speaks.
 class Notification final : public QWidget {
     Q_OBJECT
 
@@ -19,7 +19,6 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 0, 0);
-        show();
     }
 };
 
@@ -57,10 +56,10 @@ void Announce(QWidget* source, const QString& text) {
     if (!notification) {
         notification = new Notification(window);
     }
-    notification->setAccessibleName(text);  // says that the name changed
+    notification->setAccessibleName(text);
     // Screen readers speak a notification as it shows: each text shows anew.
-    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    notification->hide();
+    notification->show();
 }
 
 }  // namespace lumaru

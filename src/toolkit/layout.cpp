@@ -121,7 +121,15 @@ void BuildLayout(QWidget* window, LayoutTable table) {
             label->setBuddy(control);
             Name(control, NameFromLabel(label->text()));
         } else if (spec.spoken.words) {
-            Name(control, QString::fromUtf8(spec.spoken.words));
+            const QString words = QString::fromUtf8(spec.spoken.words);
+            Name(control, words);
+            // On this desktop a screen reader calls a selector by its chosen item and finds what
+            // it is for in the label that names it: one out of sight says it.
+            if (qobject_cast<QComboBox*>(control)) {
+                auto* label = new QLabel(words, control->parentWidget());
+                label->hide();
+                label->setBuddy(control);
+            }
         } else if (const QString caption = QString::fromUtf8(spec.caption);
                    SpokenText(caption) != caption) {
             Name(control, SpokenText(caption));

@@ -103,7 +103,10 @@ void Walk(QAccessibleInterface* node, Census& census, bool top) {
     const bool browser = qobject_cast<QWebEngineView*>(node->object());
     if (!top && (!IsStructure(node->role()) || browser) && !silent) {
         ++census.controls;
-        if (SpokenText(name).isEmpty()) {
+        // A selector is called by its chosen item; what it is for comes from its label.
+        const bool labelled = node->role() != QAccessible::ComboBox ||
+                              !node->relations(QAccessible::Label).isEmpty();
+        if (SpokenText(name).isEmpty() || !labelled) {
             census.unnamed << Describe(node);
         }
     }
