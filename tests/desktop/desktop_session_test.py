@@ -422,6 +422,11 @@ def keyboard(session):
         if reader.focus and reader.focus[:2] == ("link", "视频搜索"):
             break
     reader.wait_focus("link", "视频搜索")
+    picture = os.environ.get("LUMARU_DESKTOP_SCREENSHOT")
+    if picture:
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", str(session.main), picture], env=session.env,
+                       check=True)
     press("Return")
     reader.wait("the search window", lambda: reader.window("视频搜索"))
     session.xdotool("key", "--clearmodifiers", "alt+F4")
