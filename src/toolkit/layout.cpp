@@ -144,7 +144,7 @@ void OrderTabs(QWidget* window, std::initializer_list<const char*> names) {
         if (!control) {
             continue;
         }
-        if (qobject_cast<QFrame*>(control) && control->metaObject() == &QFrame::staticMetaObject) {
+        if (control->metaObject() == &QFrame::staticMetaObject) {  // a container
             for (QObject* child : control->children()) {
                 if (auto* widget = qobject_cast<QWidget*>(child)) {
                     order.append(widget);
