@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace lumaru {
@@ -9,17 +10,38 @@ namespace {
 
 const char* const kNotificationName = "播报";
 
+// A screen reader reads a notification's name as it comes to the event, so texts that follow
+// each other within this long are said once, the last.
+constexpr int kSayWithinMs = 100;
+
 // Out of sight and out of the way: no size, no focus, no clicks; hidden until it first speaks.
 class Notification final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Notification(QWidget* window) : QWidget(window) {
+    explicit Notification(QWidget* window) : QWidget(window), say_(new QTimer(this)) {
         setObjectName(QString::fromUtf8(kNotificationName));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 0, 0);
+        say_->setSingleShot(true);
+        say_->setInterval(kSayWithinMs);
+        // Screen readers speak a notification as it shows: each text shows anew.
+        connect(say_, &QTimer::timeout, this, [this] {
+            hide();
+            show();
+        });
     }
+
+    void Say(const QString& text) {
+        setAccessibleName(text);
+        if (!say_->isActive()) {
+            say_->start();
+        }
+    }
+
+private:
+    QTimer* say_;
 };
 
 class NotificationAccessible final : public QAccessibleWidget {
@@ -52,14 +74,11 @@ void Announce(QWidget* source, const QString& text) {
     }();
     Q_UNUSED(installed);
     QWidget* window = source->window();
-    QWidget* notification = WindowNotification(window);
+    auto* notification = static_cast<Notification*>(WindowNotification(window));
     if (!notification) {
         notification = new Notification(window);
     }
-    notification->setAccessibleName(text);
-    // Screen readers speak a notification as it shows: each text shows anew.
-    notification->hide();
-    notification->show();
+    notification->Say(text);
 }
 
 }  // namespace lumaru

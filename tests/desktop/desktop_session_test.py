@@ -293,6 +293,36 @@ class ScreenReader:
                 continue
         return False
 
+    # What a screen reader passes through on its way to the controls, and the rows and cells of
+    # lists; a page's document is the page's own.
+    STRUCTURE = {"frame", "filler", "panel", "list item", "table cell", "table row",
+                 "table column header", "scroll bar", "menu item", "separator", "document web"}
+
+    def unnamed(self, window):
+        """The controls of the window a screen reader could not name: no name, a name with blanks
+        around it, a selector without the label that says what it is for, or a link that cannot
+        be activated."""
+        found = []
+
+        def walk(node, depth):
+            for child in node:
+                try:
+                    role, name = child.getRoleName(), child.name
+                    if role not in self.STRUCTURE:
+                        labelled = role != "combo box" or any(
+                            relation.getRelationType() == self.pyatspi.RELATION_LABELLED_BY
+                            for relation in child.getRelationSet())
+                        link = role != "link" or child.queryAction().nActions > 0
+                        if not name or name != name.strip() or not labelled or not link:
+                            found.append(f"{role} '{name}'")
+                    if role != "document web" and depth < 12:
+                        walk(child, depth + 1)
+                except Exception:
+                    continue
+
+        walk(window, 0)
+        return found
+
     def window(self, name):
         """The program's window of that accessible name, if it shows."""
         for app in self.pyatspi.Registry.getDesktop(0):
@@ -395,10 +425,14 @@ def keyboard(session):
     wait_for("the route page of the second route", lambda: "/route/1?url=" in session.server_log())
     wait_for("the film", lambda: "/media/demo-clip.mp4" in session.server_log())
     time.sleep(3)
-    # F8: the next route, told as it goes.
+    # F8: the next route, told as it goes ("换到线路3"; a screen reader reads the name as it
+    # comes to the event, by when route 3 may have said it cannot play).
+    reader.listen()
+    reader.told.clear()
     press("F8")
     wait_for("the next route's page", lambda: "/route/2?url=" in session.server_log())
-    reader.wait("the switch told", lambda: any(text.startswith("换到线路3") for text in reader.told))
+    reader.wait("the switch told", lambda: any(text.startswith(("换到线路3", "线路3无法播放"))
+                                               for text in reader.told))
 
     # F6 into the page and back out.
     press("F6")
@@ -422,13 +456,20 @@ def keyboard(session):
         if reader.focus and reader.focus[:2] == ("link", "视频搜索"):
             break
     reader.wait_focus("link", "视频搜索")
+    # Every control of the main window named, as a screen reader reads it off the bus.
+    unnamed = reader.unnamed(reader.window("Lumaru演示版"))
+    if unnamed:
+        raise Failure(f"controls of the main window without a name: {unnamed}")
     picture = os.environ.get("LUMARU_DESKTOP_SCREENSHOT")
     if picture:
         time.sleep(0.5)
         subprocess.run(["import", "-window", str(session.main), picture], env=session.env,
                        check=True)
     press("Return")
-    reader.wait("the search window", lambda: reader.window("视频搜索"))
+    search = reader.wait("the search window", lambda: reader.window("视频搜索"))
+    unnamed = reader.unnamed(search)
+    if unnamed:
+        raise Failure(f"controls of the search window without a name: {unnamed}")
     session.xdotool("key", "--clearmodifiers", "alt+F4")
     reader.wait("the search window to close", lambda: reader.window("视频搜索") is None)
 
