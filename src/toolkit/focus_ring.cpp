@@ -1,7 +1,6 @@
 #include "toolkit/focus_ring.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QPainter>
 
