@@ -18,8 +18,9 @@ if [[ $mode == test ]]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev curl
         x11-utils imagemagick python3-xlib
-        # Desktop tests: a window manager without a tray, real X input, a private session bus.
-        openbox xdotool dbus-daemon
+        # Desktop tests: a window manager without a tray, real X input, a private session bus,
+        # and the accessibility bus a screen reader reads.
+        openbox xdotool dbus-daemon at-spi2-core python3-pyatspi
         dpkg-dev file lintian desktop-file-utils appstream
         clang libclang-rt-14-dev
         g++-mingw-w64-i686 wine wine32:i386 wine64 qemu-user-static

@@ -3,7 +3,9 @@
 #   scripts/screenshot-skins.sh [build directory]
 # Without a build directory it configures and builds build-screenshots. Writes
 # screenshots/skin-1.png .. skin-4.png (the main window with its top bar and side panel out) and
-# screenshots/skin-1-controls.png .. skin-4-controls.png (one of each kind of control).
+# screenshots/skin-1-controls.png .. skin-4-controls.png (one of each kind of control) and
+# screenshots/skin-1-focus.png .. skin-4-focus.png (every control the keyboard reaches in both,
+# each with the focus in turn).
 # Needs xvfb and xauth (scripts/install-deps.sh test).
 set -euo pipefail
 

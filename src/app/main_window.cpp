@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -8,7 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "app/main_window_layout.h"
 #include "app/music_window.h"
@@ -34,6 +37,7 @@
 #include "search/search_address.h"
 #include "search/search_window.h"
 #include "skin/skin_selector.h"
+#include "toolkit/announcement.h"
 #include "toolkit/browser.h"
 #include "toolkit/clickable_label.h"
 #include "toolkit/desktop.h"
@@ -49,6 +53,8 @@ namespace {
 constexpr int kPanelWidth = 110;
 constexpr int kPanelShift = 111;  // the browser and the toggle move one pixel past the panel
 constexpr int kTopBarHeight = 40;
+// A page's blocked count climbs as it loads; it is told once it stood still for this long.
+constexpr int kBlockedCountSettlesMs = 2000;
 
 const QIcon& ProgramIcon() {
     static const QIcon icon(QStringLiteral(":/assets/lumaru.ico"));
@@ -84,7 +90,12 @@ MainWindow::MainWindow() {
     // The version signal is an edit box nobody sees; only its text-changed event matters.
     Control<QLineEdit>(this, "版本控制")->hide();
 
+    Control<ClickableLabel>(this, "透明标签3")
+        ->setAccessibleDescription(QStringLiteral("打开联系页面"));
+    OrderTabs(this, {"外形框2", "外形框1", "按钮1", "超文本浏览框1", "超文本浏览框2"});
+
     ConnectHandlers();
+    AddKeys();
     RegisterMainWindow(this, MainBrowser());
     SetRouteSettingsOpener([this] { RouteSettingsDialog::Open(this); });
 }
@@ -133,13 +144,12 @@ void MainWindow::ConnectHandlers() {
             [] { LoadWindow<RouteTestWindow>(); });
     connect(Control<QCheckBox>(this, "选择框1"), &QCheckBox::clicked, this,
             [this](bool ticked) { SetAlwaysOnTop(ticked); });
-    connect(
-        Control<ClickableLabel>(this, "透明标签3"), &ClickableLabel::LeftButtonPressed, this,
-        [] { CurrentDesktop().OpenAddress(QString::fromStdString(CurrentEndpoints().contact)); });
+    connect(Control<ClickableLabel>(this, "透明标签3"), &ClickableLabel::Activated, this, [] {
+        CurrentDesktop().OpenAddress(QString::fromStdString(CurrentEndpoints().contact));
+    });
 
     const auto onLink = [this](const char* name, auto handler) {
-        connect(Control<ClickableLabel>(this, name), &ClickableLabel::LeftButtonPressed, this,
-                handler);
+        connect(Control<ClickableLabel>(this, name), &ClickableLabel::Activated, this, handler);
     };
     onLink("超级链接框3", [this] { GoHome(); });
     onLink("超级链接框2", [] { OpenDocked<SearchWindow>(); });
@@ -154,12 +164,24 @@ void MainWindow::ConnectHandlers() {
 
     ConnectSkinSelector(Control<QComboBox>(this, "组合框2"));
 
-    // The blocked requests of the main browser's page, told quietly on "播放".
-    connect(new BlockedCount(MainBrowser()), &BlockedCount::Changed, this, [this](int count) {
-        Control<QPushButton>(this, "按钮2")
-            ->setToolTip(count > 0 ? QStringLiteral("本页已拦截 %1 个广告请求").arg(count)
-                                   : QString());
-    });
+    // The blocked requests of the main browser's page, told quietly on "播放", and to screen
+    // readers once the count has settled.
+    auto* settled = new QTimer(this);
+    settled->setSingleShot(true);
+    settled->setInterval(kBlockedCountSettlesMs);
+    connect(settled, &QTimer::timeout, this,
+            [this] { Announce(this, Control<QPushButton>(this, "按钮2")->toolTip()); });
+    connect(new BlockedCount(MainBrowser()), &BlockedCount::Changed, this,
+            [this, settled](int count) {
+                Control<QPushButton>(this, "按钮2")
+                    ->setToolTip(count > 0 ? QStringLiteral("本页已拦截 %1 个广告请求").arg(count)
+                                           : QString());
+                if (count > 0) {
+                    settled->start();
+                } else {
+                    settled->stop();
+                }
+            });
 
     Browser* browser = MainBrowser();
     browser->OnBeforeNavigation([this](const QUrl& target) {
@@ -186,6 +208,48 @@ void MainWindow::ConnectHandlers() {
     }
 }
 
+void MainWindow::AddKeys() {
+    const auto onKey = [this](const QKeySequence& keys, auto handler) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    // As in browsers: Ctrl+L to the address box, F6 into the page and back out, F11 the page full
+    // screen and back (Esc brings it back too).
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FocusAddressBox(); });
+    onKey(QKeySequence(Qt::Key_F6), [this] {
+        Browser* browser = MainBrowser();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == browser || browser->isAncestorOf(focus))) {
+            FocusAddressBox();
+        } else {
+            browser->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
+    onKey(QKeySequence(Qt::Key_F11), [this] { MainBrowser()->ToggleFullScreen(); });
+}
+
+void MainWindow::FocusAddressBox() {
+    if (!BarsOut()) {
+        ToggleLayout();
+    }
+    auto* box = Control<QLineEdit>(this, "编辑框1");
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->selectAll();
+}
+
+bool MainWindow::BarsOut() const {
+    return Control<QFrame>(this, "外形框1")->x() != -kPanelWidth;
+}
+
+void MainWindow::ShowBars(bool out) {
+    // Collapsed, the bars are out of sight: Tab passes them by and screen readers skip them.
+    Control<QFrame>(this, "外形框1")->setVisible(out);
+    Control<QFrame>(this, "外形框2")->setVisible(out);
+    Control<QPushButton>(this, "按钮1")
+        ->setAccessibleName(out ? QStringLiteral("隐藏工具栏") : QStringLiteral("显示工具栏"));
+}
+
 void MainWindow::Created() {
     ApplySavedRouteOverrides();
     SetTrayIcon(ProgramIcon(), QStringLiteral("Lumaru影视"));
@@ -199,6 +263,7 @@ void MainWindow::Created() {
     topBar->resize(topBar->width(), 0);
     auto* toggle = Control<QPushButton>(this, "按钮1");
     toggle->move(0, toggle->y());
+    ShowBars(false);
     ApplyStartSkin();
     LoadWindow<NoticeWindow>();
     // The version check may have closed this window meanwhile.
@@ -299,6 +364,7 @@ void MainWindow::ToggleLayout() {
     }
     auto* topBar = Control<QFrame>(this, "外形框2");
     topBar->resize(topBar->width(), topBar->height() == 0 ? kTopBarHeight : 0);
+    ShowBars(BarsOut());
 }
 
 void MainWindow::UncoverBrowser() {

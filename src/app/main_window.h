@@ -47,6 +47,11 @@ protected:
 
 private:
     void ConnectHandlers();
+    void AddKeys();
+    // Puts the focus in the address box, with the bars out.
+    void FocusAddressBox();
+    bool BarsOut() const;
+    void ShowBars(bool out);
     void GoHome();
     void ShowStartPicture();
 

@@ -9,7 +9,7 @@ namespace lumaru {
 namespace {
 
 constexpr ControlSpec kMusicLayout[] = {
-    {"超文本浏览框1", ControlKind::Browser, nullptr, 0, 0, 1200, 610},
+    {"超文本浏览框1", ControlKind::Browser, nullptr, 0, 0, 1200, 610, "", Says("电台页面")},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "blocking/filter_list_service.h"
+#include "toolkit/announcement.h"
 
 namespace lumaru {
 namespace {
@@ -54,6 +55,7 @@ FilterListsDialog::FilterListsDialog(QWidget* parent) : QDialog(parent) {
 
     lists_ = new QTreeWidget;
     lists_->setObjectName(QStringLiteral("过滤规则列表"));
+    lists_->setAccessibleName(QStringLiteral("过滤规则列表"));
     lists_->setColumnCount(kColumns);
     lists_->setHeaderLabels({QStringLiteral("列表"), QStringLiteral("规则"), QStringLiteral("略过"),
                              QStringLiteral("来源"), QStringLiteral("状态")});
@@ -85,7 +87,10 @@ FilterListsDialog::FilterListsDialog(QWidget* parent) : QDialog(parent) {
     auto* add = new QPushButton(QStringLiteral("添加"));
     add->setObjectName(QStringLiteral("添加"));
     auto* browse = new QPushButton(QStringLiteral("选择文件…"));
-    addLayout->addWidget(new QLabel(QStringLiteral("地址：")));
+    auto* addressLabel = new QLabel(QStringLiteral("地址："));
+    addressLabel->setBuddy(address_);
+    address_->setAccessibleName(QStringLiteral("列表地址"));
+    addLayout->addWidget(addressLabel);
     addLayout->addWidget(address_, 1);
     addLayout->addWidget(add);
     addLayout->addWidget(browse);
@@ -264,6 +269,7 @@ bool FilterListsDialog::AddTypedList() {
 void FilterListsDialog::ShowProblem(const QString& problem) {
     problem_->setText(problem);
     problem_->setVisible(!problem.isEmpty());
+    Announce(this, problem);
 }
 
 }  // namespace lumaru

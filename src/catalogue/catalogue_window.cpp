@@ -30,7 +30,7 @@ constexpr ControlSpec kCatalogueLayout[] = {
     {"按钮10", ControlKind::Button, nullptr, 16, 328, 88, 32, "微电影"},
     {"按钮11", ControlKind::Button, nullptr, 16, 368, 88, 32, "少儿不宜1"},
     {"按钮3", ControlKind::Button, nullptr, 16, 408, 88, 32, "少儿不宜2"},
-    {"超级列表框1", ControlKind::ReportList, nullptr, 120, 8, 368, 440},
+    {"超级列表框1", ControlKind::ReportList, nullptr, 120, 8, 368, 440, "", Says("影片")},
 };
 
 constexpr ListColumn kColumns[] = {
@@ -55,7 +55,7 @@ CatalogueWindow::CatalogueWindow() {
         connect(Control<QPushButton>(this, category.button), &QPushButton::clicked, this,
                 [this, &category] { LoadCategory(category); });
     }
-    OnListDoubleClicked(FilmList(this), [this] { PlaySelectedFilm(); });
+    OnListActivated(FilmList(this), [this] { PlaySelectedFilm(); });
 }
 
 void CatalogueWindow::LoadCategory(const CategoryRow& category) {
@@ -76,8 +76,7 @@ void CatalogueWindow::LoadCategory(const CategoryRow& category) {
 
 void CatalogueWindow::PlaySelectedFilm() {
     const std::string playAddress = ToGbk(SelectedRowText(FilmList(this), kPlayAddressColumn));
-    SendMainBrowserTo(
-        FromGbk(ComposeRouteAddress(PlayingRoutes(), kCatalogueRoute, playAddress)));
+    SendMainBrowserTo(FromGbk(ComposeRouteAddress(PlayingRoutes(), kCatalogueRoute, playAddress)));
 }
 
 void CatalogueWindow::AboutToBeDestroyed() {

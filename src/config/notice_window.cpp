@@ -4,10 +4,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/endpoints.h"
 #include "config/start_config.h"
 #include "net/url_parts.h"
+#include "toolkit/announcement.h"
 #include "toolkit/desktop.h"
 #include "toolkit/gbk_text.h"
 #include "toolkit/layout.h"
@@ -18,9 +20,9 @@ namespace lumaru {
 namespace {
 
 constexpr ControlSpec kNoticeLayout[] = {
-    {"标签1", ControlKind::Label, nullptr, 8, 8, 72, 24},
+    {"标签1", ControlKind::Label, nullptr, 8, 8, 72, 24, "", Says("当前版本")},
     {"标签2", ControlKind::Label, nullptr, 112, 8, 72, 24, "3.00"},
-    {"编辑框1", ControlKind::MultiLineEdit, nullptr, 16, 72, 240, 40},
+    {"编辑框1", ControlKind::MultiLineEdit, nullptr, 16, 72, 240, 40, "", Says("公告")},
 };
 
 // Hands an address from outside to the system's handler, but only a web address: the download
@@ -35,6 +37,7 @@ void OpenWebAddress(const std::string& gbkAddress) {
 
 NoticeWindow::NoticeWindow() {
     setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("公告"));  // no caption, but a screen reader needs a name
     BuildLayout(this, kNoticeLayout);
     SetOuterGeometry(50, 50, 267, 144);
 }
@@ -42,7 +45,14 @@ NoticeWindow::NoticeWindow() {
 void NoticeWindow::Created() {
     SetMainWindowVisible(false);
     const RemoteConfig config = ReadStartConfiguration();
-    Control<QPlainTextEdit>(this, "编辑框1")->setPlainText(FromGbk(config.explain));
+    const QString notice = FromGbk(config.explain);
+    Control<QPlainTextEdit>(this, "编辑框1")->setPlainText(notice);
+    // Told to screen readers once the window shows, if it stays.
+    QTimer::singleShot(0, this, [this, notice] {
+        if (isVisible()) {
+            Announce(this, notice);
+        }
+    });
     if (!CurrentDesktop().InternetConnected()) {
         return;  // stays open with the notice until the user closes it
     }
@@ -54,6 +64,7 @@ void NoticeWindow::Created() {
         settings->setObjectName(QStringLiteral("线路设置"));
         settings->setGeometry(16, 38, 96, 28);
         settings->show();
+        QWidget::setTabOrder(settings, Control<QPlainTextEdit>(this, "编辑框1"));
         connect(settings, &QPushButton::clicked, this, [this] {
             DestroyWindow(this);
             OpenRouteSettings();

@@ -17,9 +17,10 @@ namespace lumaru {
 namespace {
 
 // Rows go from the bottom of the stack up: the background label spans the whole window under
-// everything, and the caption strip lies under the buttons it touches.
+// everything, and the caption strip lies under the buttons it touches. Tab goes as a reader does:
+// the left column of categories, the rooms, the right column, the room number.
 constexpr ControlSpec kLiveWindowLayout[] = {
-    {"标签1", ControlKind::Label, nullptr, 0, -80, 448, 480},
+    {"标签1", ControlKind::Label, nullptr, 0, -80, 448, 480, "", Says("背景")},
     {"透明标签1", ControlKind::TransparentLabel, nullptr, 0, 0, 264, 24, "透明标签"},
     {"按钮1", ControlKind::Button, nullptr, 8, 16, 56, 32, "YY首页"},
     {"按钮5", ControlKind::Button, nullptr, 8, 56, 56, 32, "潮音乐"},
@@ -29,6 +30,7 @@ constexpr ControlSpec kLiveWindowLayout[] = {
     {"按钮6", ControlKind::Button, nullptr, 8, 216, 56, 32, "潮人"},
     {"按钮7", ControlKind::Button, nullptr, 8, 256, 56, 32, "体育"},
     {"按钮8", ControlKind::Button, nullptr, 8, 296, 56, 32, "明星"},
+    {"超级列表框1", ControlKind::ReportList, nullptr, 72, 24, 264, 296, "", Says("房间")},
     {"按钮9", ControlKind::Button, nullptr, 352, 16, 56, 32, "酷玩"},
     {"按钮10", ControlKind::Button, nullptr, 352, 56, 56, 32, "LOL"},
     {"按钮11", ControlKind::Button, nullptr, 352, 96, 56, 32, "DNF"},
@@ -37,9 +39,8 @@ constexpr ControlSpec kLiveWindowLayout[] = {
     {"按钮14", ControlKind::Button, nullptr, 352, 216, 56, 32, "炉石"},
     {"按钮15", ControlKind::Button, nullptr, 352, 256, 56, 32, "手游"},
     {"按钮16", ControlKind::Button, nullptr, 352, 296, 56, 32, "其他"},
-    {"超级列表框1", ControlKind::ReportList, nullptr, 72, 24, 264, 296},
     {"按钮18", ControlKind::Button, nullptr, 8, 344, 72, 40, "输入放假号"},
-    {"编辑框1", ControlKind::EditBox, nullptr, 96, 344, 216, 40},
+    {"编辑框1", ControlKind::EditBox, nullptr, 96, 344, 216, 40, "", Says("房间号")},
     {"按钮17", ControlKind::Button, nullptr, 328, 344, 72, 40, "播放"},
 };
 
@@ -66,7 +67,7 @@ LiveWindow::LiveWindow() {
     SetListColumns(rooms_, kRoomColumns);
     // Rows or the empty area below them: a double-click anywhere in the list plays the
     // selected room.
-    OnListDoubleClicked(rooms_, [this] { PlaySelectedRoom(); });
+    OnListActivated(rooms_, [this] { PlaySelectedRoom(); });
 
     for (const LiveCategory& category : LiveCategoryTable) {
         connect(Control<QPushButton>(this, category.button), &QPushButton::clicked, this,

@@ -12,6 +12,7 @@
 #include "playback/route_health.h"
 #include "playback/route_overrides.h"
 #include "playback/route_table.h"
+#include "toolkit/announcement.h"
 #include "toolkit/gbk_text.h"
 
 namespace lumaru {
@@ -45,9 +46,11 @@ RouteSettingsDialog::RouteSettingsDialog(QWidget* parent) : QDialog(parent) {
     for (int route = 0; route < kRouteCount; ++route) {
         const auto index = static_cast<std::size_t>(route);
         const int row = route + 1;
-        grid->addWidget(new QLabel(QString::fromUtf8(kRouteNames[index])), row, 0);
 
+        const QString routeName = QString::fromUtf8(kRouteNames[index]);
+        grid->addWidget(new QLabel(routeName), row, 0);
         auto* page = new QLineEdit(FromGbk(state.routeTable[index]));
+        page->setAccessibleName(routeName + QStringLiteral(" 配置页的前缀"));
         page->setReadOnly(true);
         page->setPlaceholderText(QStringLiteral("（未设置）"));
         page->setCursorPosition(0);
@@ -55,6 +58,7 @@ RouteSettingsDialog::RouteSettingsDialog(QWidget* parent) : QDialog(parent) {
 
         auto* own = new QLineEdit(QString::fromStdString(state.routeOverrides[index]));
         own->setObjectName(QStringLiteral("自己的前缀%1").arg(route));
+        own->setAccessibleName(routeName + QStringLiteral(" 自己的前缀"));
         own->setPlaceholderText(QStringLiteral("留空用配置页的前缀"));
         own->setCursorPosition(0);
         grid->addWidget(own, row, 2);
@@ -92,7 +96,7 @@ RouteSettingsDialog::RouteSettingsDialog(QWidget* parent) : QDialog(parent) {
 
 bool RouteSettingsDialog::Save() {
     RouteTable overrides;
-    bool acceptable = true;
+    QStringList refused;
     for (int route = 0; route < kRouteCount; ++route) {
         QString problem;
         const std::optional<std::string> value =
@@ -100,12 +104,14 @@ bool RouteSettingsDialog::Save() {
         problems_[route]->setText(problem);
         problems_[route]->setVisible(!value);
         if (!value) {
-            acceptable = false;
+            refused << QString::fromUtf8(kRouteNames[static_cast<std::size_t>(route)]) +
+                           QStringLiteral("：") + problem;
             continue;
         }
         overrides[static_cast<std::size_t>(route)] = *value;
     }
-    if (!acceptable) {
+    if (!refused.isEmpty()) {
+        Announce(this, QStringLiteral("没有保存。") + refused.join(QStringLiteral("；")));
         return false;
     }
     State().routeOverrides = overrides;

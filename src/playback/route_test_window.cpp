@@ -18,15 +18,16 @@ namespace {
 
 constexpr ControlSpec kRouteTestLayout[] = {
     {"标签1", ControlKind::Label, nullptr, 56, 0, 56, 40, "测试线路："},
-    {"组合框1", ControlKind::ComboList, nullptr, 136, 8, 88, 20},
+    {"组合框1", ControlKind::ComboList, nullptr, 136, 8, 88, 20, "", LabelledBy("标签1")},
     {"按钮1", ControlKind::Button, nullptr, 264, 8, 72, 24, "测试播放"},
-    {"超文本浏览框1", ControlKind::Browser, nullptr, 0, 32, 592, 328},
+    {"超文本浏览框1", ControlKind::Browser, nullptr, 0, 32, 592, 328, "", Says("测试页面")},
 };
 
 }  // namespace
 
 RouteTestWindow::RouteTestWindow() {
     setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("线路测试"));  // no caption, but a screen reader needs a name
     BuildLayout(this, kRouteTestLayout);
     SetOuterGeometry(50, 50, 595, 390);
     auto* routes = Control<QComboBox>(this, "组合框1");

@@ -23,13 +23,13 @@ namespace {
 // The route selector stands 24 pixels high, in line with the buttons; its list drops below.
 constexpr ControlSpec kSearchLayout[] = {
     {"按钮3", ControlKind::Button, nullptr, 0, 8, 40, 24, "说明"},
-    {"组合框1", ControlKind::ComboList, nullptr, 56, 8, 80, 24},
+    {"组合框1", ControlKind::ComboList, nullptr, 56, 8, 80, 24, "", Says("播放线路")},
     {"透明标签1", ControlKind::TransparentLabel, nullptr, 136, 8, 56, 24, "视频名字："},
-    {"编辑框1", ControlKind::EditBox, nullptr, 192, 8, 104, 24},
+    {"编辑框1", ControlKind::EditBox, nullptr, 192, 8, 104, 24, "", LabelledBy("透明标签1")},
     {"按钮1", ControlKind::Button, nullptr, 304, 8, 72, 24, "电视剧搜索"},
     {"按钮2", ControlKind::Button, nullptr, 384, 8, 64, 24, "电影搜索"},
     {"按钮4", ControlKind::Button, nullptr, 456, 8, 48, 24, "删重复"},
-    {"超级列表框1", ControlKind::ReportList, nullptr, 8, 40, 496, 416},
+    {"超级列表框1", ControlKind::ReportList, nullptr, 8, 40, 496, 416, "", Says("搜索结果")},
 };
 
 constexpr ListColumn kColumns[] = {
@@ -51,6 +51,7 @@ constexpr int kLastPlatformRoute = 4;
 
 SearchWindow::SearchWindow() {
     setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("视频搜索"));  // no caption, but a screen reader needs a name
     BuildLayout(this, kSearchLayout);
     SetOuterGeometry(50, 50, 518, 490);
     FillRouteSelector(Control<QComboBox>(this, "组合框1"));
@@ -59,7 +60,7 @@ SearchWindow::SearchWindow() {
     SetListColumns(list, kColumns);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double-click plays also where no row lies (the route prefix alone).
-    OnListDoubleClicked(list, [this] { PlaySelectedRow(); });
+    OnListActivated(list, [this] { PlaySelectedRow(); });
 
     connect(Control<QPushButton>(this, "按钮1"), &QPushButton::clicked, this,
             [this] { StartSearch(SearchKind::Series); });

@@ -289,6 +289,25 @@ void Browser::FullScreenRequested(QWebEngineFullScreenRequest request) {
     emit FullScreenChanged(true);
 }
 
+void Browser::ToggleFullScreen() {
+    if (fullScreen_) {
+        // Out of the page's own full screen too, if it went there meanwhile.
+        page_->triggerAction(QWebEnginePage::ExitFullScreen);
+        LeaveFullScreen();
+        return;
+    }
+    const QWidget* owner = window();
+    if (!page_ || !owner->isVisible() || owner->isMinimized()) {
+        return;
+    }
+    fullScreen_ = new FullScreenWindow(page_, owner->screen());
+    // The page is not in a full screen of its own: Esc has nothing to ask of it. Later: the
+    // window that asks goes with this.
+    connect(fullScreen_, &FullScreenWindow::LeaveAsked, this, &Browser::LeaveFullScreen,
+            Qt::QueuedConnection);
+    emit FullScreenChanged(true);
+}
+
 void Browser::LeaveFullScreen() {
     if (!fullScreen_) {
         return;

@@ -59,6 +59,8 @@ public:
     // while it is still whole: putting the page back into a view whose window is already being
     // torn down is not possible.
     void LeaveFullScreen();
+    // F11: shows the page full screen as its own request does, or brings it back from there.
+    void ToggleFullScreen();
 
     void OnBeforeNavigation(NavigationHandler handler) { beforeNavigation_ = std::move(handler); }
     void OnLoadingBegins(LoadingHandler handler) { loadingBegins_ = std::move(handler); }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class QMessageBox;
+
 namespace lumaru {
 
 // Message box buttons and icons, combined by or.
@@ -49,6 +51,11 @@ Desktop& CurrentDesktop();
 // Replaces the desktop in use; the product's real one is installed when none is set.
 void SetDesktop(std::unique_ptr<Desktop> desktop);
 std::unique_ptr<Desktop> MakeSystemDesktop();
+
+// The box the system's desktop shows for a message: no owner, the style's buttons and icon, each
+// part named for screen readers. Its answer, from the button it ended with, is MessageBoxAnswer.
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, int style, const QString& title);
+int MessageBoxAnswer(int button);
 
 inline int ShowMessage(const QString& text, int style = kButtonsOk,
                        const QString& title = kDefaultMessageTitle) {

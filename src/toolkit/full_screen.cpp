@@ -33,10 +33,11 @@ FullScreenWindow::FullScreenWindow(QWebEnginePage* page, QScreen* screen)
     layout->addWidget(view_);
     view_->setPage(page);
     AddBrowserKeys(this, page);
-    auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    leave->setContext(Qt::WindowShortcut);
-    connect(leave, &QShortcut::activated, page,
-            [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_F11}) {
+        auto* leave = new QShortcut(QKeySequence(key), this);
+        leave->setContext(Qt::WindowShortcut);
+        connect(leave, &QShortcut::activated, this, &FullScreenWindow::AskToLeave);
+    }
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
@@ -54,7 +55,12 @@ FullScreenWindow::~FullScreenWindow() = default;
 void FullScreenWindow::closeEvent(QCloseEvent* event) {
     // The page leaves full screen first; its answer ends this window.
     event->ignore();
+    AskToLeave();
+}
+
+void FullScreenWindow::AskToLeave() {
     page_->triggerAction(QWebEnginePage::ExitFullScreen);
+    emit LeaveAsked();
 }
 
 }  // namespace lumaru

@@ -13,9 +13,10 @@ void AddBrowserKeys(QWidget* owner, QWebEnginePage* page);
 
 // A page shown full screen: a frameless top-level window on the given screen, holding a view of
 // its own that shows `page` while the page's own view keeps its place in its window, untouched.
-// Esc (or closing this window) asks the page to leave full screen; the page then answers with a
-// full-screen request to leave, on which the owner deletes this window and takes the page back.
-// It stays on top so that an always-on-top owner does not cover it.
+// Esc, F11 or closing this window asks the page to leave full screen; the page then answers with
+// a full-screen request to leave, on which the owner deletes this window and takes the page back.
+// Each of them also says LeaveAsked, for a page the program put here itself, which has no full
+// screen of its own to leave. It stays on top so that an always-on-top owner does not cover it.
 class FullScreenWindow final : public QWidget {
     Q_OBJECT
 
@@ -25,10 +26,15 @@ public:
 
     QWebEngineView* View() const { return view_; }
 
+signals:
+    void LeaveAsked();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void AskToLeave();
+
     QWebEnginePage* page_;
     QWebEngineView* view_;
 };

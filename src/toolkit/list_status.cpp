@@ -2,7 +2,11 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
+#include <utility>
+
+#include "toolkit/announcement.h"
 
 namespace lumaru {
 namespace {
@@ -10,10 +14,12 @@ namespace {
 constexpr int kLineHeight = 22;
 const char* const kStatusName = "列表状态";
 
-// Keeps the line at the bottom of the viewport as the list changes size.
+// Keeps the line at the bottom of the viewport as the list changes size, and tells its texts to
+// screen readers: the first at once, then at most one every few seconds, the latest, so that a
+// count that climbs row by row is not read out row by row.
 class StatusLine final : public QLabel {
 public:
-    explicit StatusLine(QWidget* viewport) : QLabel(viewport) {
+    explicit StatusLine(QWidget* viewport) : QLabel(viewport), told_(new QTimer(this)) {
         setObjectName(QString::fromUtf8(kStatusName));
         setAlignment(Qt::AlignCenter);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -21,7 +27,25 @@ public:
             QStringLiteral("QLabel { color: #5f6670; background: rgba(246, 247, 249, 225);"
                            " border-top: 1px solid rgba(0, 0, 0, 28); font-size: 12px; }"));
         viewport->installEventFilter(this);
+        told_->setSingleShot(true);
+        told_->setInterval(kTellEveryMs);
+        connect(told_, &QTimer::timeout, this, [this] {
+            if (!pending_.isEmpty()) {
+                Tell(std::exchange(pending_, QString()));
+            }
+        });
         Place();
+    }
+
+    void Show(const QString& text) {
+        setText(text);
+        setVisible(!text.isEmpty());
+        raise();
+        if (told_->isActive()) {
+            pending_ = text;
+        } else {
+            Tell(text);
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -32,10 +56,23 @@ public:
     }
 
 private:
+    static constexpr int kTellEveryMs = 5000;
+
     void Place() {
         const QWidget* viewport = parentWidget();
         setGeometry(0, viewport->height() - kLineHeight, viewport->width(), kLineHeight);
     }
+
+    void Tell(const QString& text) {
+        if (text.isEmpty()) {
+            return;
+        }
+        Announce(this, text);
+        told_->start();
+    }
+
+    QTimer* told_;
+    QString pending_;  // the latest text not told yet; empty: the line went
 };
 
 }  // namespace
@@ -53,9 +90,7 @@ void ShowListStatus(QTreeWidget* list, const QString& text) {
         }
         line = new StatusLine(list->viewport());
     }
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-    line->raise();
+    static_cast<StatusLine*>(line)->Show(text);
 }
 
 }  // namespace lumaru

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "toolkit/announcement.h"
+
 namespace lumaru {
 namespace {
 
@@ -47,6 +49,7 @@ void NoticeStrip::Show(const QString& text, int hideAfterMs, const QString& butt
     Place();
     show();
     raise();
+    Announce(this, text);
     if (hideAfterMs > 0) {
         hide_->start(hideAfterMs);
     } else {

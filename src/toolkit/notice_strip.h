@@ -10,7 +10,8 @@ namespace lumaru {
 
 // A quiet line over the bottom of a browser, as a browser's own status line: a text, and at most
 // one button beside it. It keeps to its browser's bottom left corner as the browser changes size,
-// and goes by itself after a while unless told to stay.
+// and goes by itself after a while unless told to stay. Each text is told to screen readers as it
+// shows.
 class NoticeStrip final : public QFrame {
     Q_OBJECT
 

@@ -2,27 +2,37 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace lumaru {
 namespace {
 
-// Watches the list's viewport for double-clicks; it lives as long as the viewport.
-class DoubleClickWatcher final : public QObject {
+// Watches the list's viewport for double-clicks, and the list for Enter; it lives as long as the
+// viewport.
+class ActivationWatcher final : public QObject {
 public:
-    DoubleClickWatcher(QWidget* viewport, std::function<void()> handler)
-        : QObject(viewport), handler_(std::move(handler)) {
-        viewport->installEventFilter(this);
+    ActivationWatcher(QTreeWidget* list, std::function<void()> handler)
+        : QObject(list->viewport()), list_(list), handler_(std::move(handler)) {
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::MouseButtonDblClick) {
             QMetaObject::invokeMethod(this, handler_, Qt::QueuedConnection);
+        } else if (watched == list_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QMetaObject::invokeMethod(this, handler_, Qt::QueuedConnection);
+                return true;
+            }
         }
         return false;
     }
 
 private:
+    QTreeWidget* list_;
     std::function<void()> handler_;
 };
 
@@ -43,8 +53,8 @@ void SetListColumns(QTreeWidget* list, std::span<const ListColumn> columns) {
     }
 }
 
-void OnListDoubleClicked(QTreeWidget* list, std::function<void()> handler) {
-    new DoubleClickWatcher(list->viewport(), std::move(handler));
+void OnListActivated(QTreeWidget* list, std::function<void()> handler) {
+    new ActivationWatcher(list, std::move(handler));
 }
 
 QString SelectedRowText(const QTreeWidget* list, int column) {

@@ -18,8 +18,9 @@ struct ListColumn {
 void SetListColumns(QTreeWidget* list, std::span<const ListColumn> columns);
 
 // Runs `handler` after every double-click in the list's area, on a row or below the last one,
-// once the list has handled the click itself (so the row under the cursor is the selected one).
-void OnListDoubleClicked(QTreeWidget* list, std::function<void()> handler);
+// once the list has handled the click itself (so the row under the cursor is the selected one),
+// and after Enter in the list.
+void OnListActivated(QTreeWidget* list, std::function<void()> handler);
 
 // The text of the selected row's cell in that column; empty when no row is selected, as a list
 // reads row -1.

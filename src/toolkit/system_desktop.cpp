@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -44,7 +45,32 @@ QMessageBox::Icon IconFor(int style) {
     }
 }
 
-int AnswerFor(int button) {
+// What a screen reader calls the box's picture.
+QString IconName(QMessageBox::Icon icon) {
+    switch (icon) {
+        case QMessageBox::Critical:
+            return QStringLiteral("错误");
+        case QMessageBox::Question:
+            return QStringLiteral("提问");
+        case QMessageBox::Warning:
+            return QStringLiteral("警告");
+        default:
+            return QStringLiteral("信息");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, int style, const QString& title) {
+    const QMessageBox::Icon icon = IconFor(style);
+    auto box = std::make_unique<QMessageBox>(icon, title, text, ButtonsFor(style));
+    if (auto* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        picture->setAccessibleName(IconName(icon));
+    }
+    return box;
+}
+
+int MessageBoxAnswer(int button) {
     switch (button) {
         case QMessageBox::Cancel:
             return kAnswerCancel;
@@ -63,13 +89,15 @@ int AnswerFor(int button) {
     }
 }
 
+namespace {
+
 class SystemDesktop final : public Desktop {
 public:
     int MessageBox(const QString& text, int style, const QString& title) override {
         // No owner and application-modal: the nearest Qt has to a task-modal box.
-        QMessageBox box(IconFor(style), title, text, ButtonsFor(style));
-        box.setWindowModality(Qt::ApplicationModal);
-        return AnswerFor(box.exec());
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(text, style, title);
+        box->setWindowModality(Qt::ApplicationModal);
+        return MessageBoxAnswer(box->exec());
     }
 
     void OpenAddress(const QString& address) override { QDesktopServices::openUrl(QUrl(address)); }

@@ -9,6 +9,7 @@
 
 #include "toolkit/browser.h"
 #include "toolkit/desktop.h"
+#include "toolkit/focus_ring.h"
 #include "toolkit/window_registry.h"
 
 namespace lumaru {
@@ -16,6 +17,7 @@ namespace lumaru {
 ToolkitWindow::ToolkitWindow() : QWidget(nullptr) {
     // Closing hides and schedules deletion through DestroyWindow, never Qt's own delete.
     setAttribute(Qt::WA_DeleteOnClose, false);
+    FocusRing::FollowTheFocus();
 }
 
 ToolkitWindow::~ToolkitWindow() {

@@ -8,7 +8,12 @@ SCENARIO is one of
   minimise      minimised, the main window stays in the window manager's task list (iconic, not
                 withdrawn), and activating it there brings it back;
   second-start  a second start with an address ends with 0 and the running program plays it;
-  full-screen   closing the main window while its page is full screen ends the program with 0.
+  full-screen   closing the main window while its page is full screen ends the program with 0;
+  keyboard      the main flow by keys alone, followed through the accessibility bus (AT-SPI) as a
+                screen reader follows it: the address box, the route selector, "播放", the next
+                route with F8 (and its status line told), into the page and out with F6, full
+                screen and back with F11 and Esc, a side link by Tab and Enter, the side panel
+                away with Space. The pointer never moves.
 Every key pressed is released: at the end no key may still be down in the X server.
 """
 
@@ -199,6 +204,10 @@ class Session:
                              X.SubstructureNotifyMask)
         self.x.flush()
 
+    def pointer(self):
+        reply = self.root.query_pointer()
+        return reply.root_x, reply.root_y
+
     def keys_down(self):
         return any(self.x.query_keymap())
 
@@ -211,6 +220,122 @@ class Session:
         self.click(self.main, 12, 236)   # the panel toggle brings the top bar with "播放"
         time.sleep(0.5)
         self.click(self.main, 592, 20)   # "播放": route 0 with the address box's demo address
+
+
+class ScreenReader:
+    """What a screen reader hears on the accessibility bus: which control has the focus, and the
+    notifications that show. The desktop says a screen reader runs (org.a11y.Status IsEnabled),
+    as a desktop with one running does, before the program starts."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                             GLib.Variant("b", True))),
+                      None, Gio.DBusCallFlags.NONE, -1, None)
+        import pyatspi
+        self.pyatspi, self.context = pyatspi, GLib.MainContext.default()
+        self.focus = None       # (role, name, object) of the control with the focus
+        self.told = []          # names of the notifications that showed
+        pyatspi.Registry.registerEventListener(self.hear, "object:state-changed:focused",
+                                               "object:state-changed:showing")
+
+    def hear(self, event):
+        try:
+            role, name = event.source.getRoleName(), event.source.name
+        except Exception:
+            return
+        if event.type == "object:state-changed:focused" and event.detail1:
+            self.focus = (role, name, event.source)
+        elif event.type == "object:state-changed:showing" and event.detail1 \
+                and role == "notification":
+            self.told.append(name)
+
+    def listen(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, what, condition, timeout=30.0):
+        def heard():
+            self.listen()
+            return condition()
+        return wait_for(what, heard, timeout)
+
+    def wait_focus(self, role, name=None, timeout=30.0):
+        def on():
+            return self.focus and self.focus[0] == role and name in (None, self.focus[1])
+        return self.wait(f"the focus on the {role} {name or ''}", on, timeout)
+
+    def focus_inside(self, name):
+        """Whether the focus is in the control of that name (a browser's page, say)."""
+        node = self.focus[2] if self.focus else None
+        for _ in range(64):
+            if node is None:
+                return False
+            try:
+                if node.name == name:
+                    return True
+                node = node.parent
+            except Exception:
+                return False
+        return False
+
+    def showing(self, node, name, depth=4):
+        """Whether a control of that name under the node shows."""
+        for child in node if depth else ():
+            try:
+                if child.name == name:
+                    return child.getState().contains(self.pyatspi.STATE_SHOWING)
+                if self.showing(child, name, depth - 1):
+                    return True
+            except Exception:
+                continue
+        return False
+
+    # What a screen reader passes through on its way to the controls, and the rows and cells of
+    # lists; a page's document is the page's own.
+    STRUCTURE = {"frame", "filler", "panel", "list item", "table cell", "table row",
+                 "table column header", "scroll bar", "menu item", "separator", "document web"}
+
+    def unnamed(self, window):
+        """The controls of the window a screen reader could not name: no name, a name with blanks
+        around it, a selector without the label that says what it is for, or a link that cannot
+        be activated."""
+        found = []
+
+        def walk(node, depth):
+            for child in node:
+                try:
+                    role, name = child.getRoleName(), child.name
+                    if role not in self.STRUCTURE:
+                        labelled = role != "combo box" or any(
+                            relation.getRelationType() == self.pyatspi.RELATION_LABELLED_BY
+                            for relation in child.getRelationSet())
+                        link = role != "link" or child.queryAction().nActions > 0
+                        if not name or name != name.strip() or not labelled or not link:
+                            found.append(f"{role} '{name}'")
+                    if role != "document web" and depth < 12:
+                        walk(child, depth + 1)
+                except Exception:
+                    continue
+
+        walk(window, 0)
+        return found
+
+    def window(self, name):
+        """The program's window of that accessible name, if it shows."""
+        for app in self.pyatspi.Registry.getDesktop(0):
+            if app is None or "lumaru" not in (app.name or ""):
+                continue
+            for window in app:
+                try:
+                    if window.name == name and \
+                            window.getState().contains(self.pyatspi.STATE_SHOWING):
+                        return window
+                except Exception:
+                    continue
+        return None
 
 
 # --- the scenarios --------------------------------------------------------------------------------
@@ -274,7 +399,100 @@ def full_screen(session):
         raise Failure(f"the program ended with {status}")
 
 
-SCENARIOS = {"minimise": minimise, "second-start": second_start, "full-screen": full_screen}
+def keyboard(session):
+    reader = ScreenReader()
+    session.env["QT_ACCESSIBILITY"] = "1"
+    pointer = session.pointer()
+    session.start_program()
+
+    def press(*keys, window=None):
+        for key in keys:
+            session.key(window or session.main, key)
+            time.sleep(0.15)
+
+    # Ctrl+L: the address box, with the bars out.
+    press("ctrl+l")
+    reader.wait_focus("text", "输入地址")
+    # The route selector, opened and picked by keys: the second route.
+    press("shift+Tab")
+    reader.wait_focus("combo box", "爱奇艺线路")
+    press("alt+Down", "Down", "Return")
+    reader.wait_focus("combo box", "腾讯线路")
+    # "播放" with Enter.
+    press("Tab", "Tab")
+    reader.wait_focus("push button", "播放")
+    press("Return")
+    wait_for("the route page of the second route", lambda: "/route/1?url=" in session.server_log())
+    wait_for("the film", lambda: "/media/demo-clip.mp4" in session.server_log())
+    time.sleep(3)
+    # F8: the next route, told as it goes ("换到线路3"; a screen reader reads the name as it
+    # comes to the event, by when route 3 may have said it cannot play).
+    reader.listen()
+    reader.told.clear()
+    press("F8")
+    wait_for("the next route's page", lambda: "/route/2?url=" in session.server_log())
+    reader.wait("the switch told", lambda: any(text.startswith(("换到线路3", "线路3无法播放"))
+                                               for text in reader.told))
+
+    # F6 into the page and back out.
+    press("F6")
+    reader.wait("the focus in the page", lambda: reader.focus_inside("视频页面"))
+    press("F6")
+    reader.wait_focus("text", "输入地址")
+
+    # F11: the page alone on the screen; Esc brings it back.
+    press("F11")
+    full = wait_for("the page full screen", lambda: session.find_window(min_size=SCREEN))
+    wait_for("the full screen to show", lambda: session.viewable(full))
+    time.sleep(0.5)
+    press("Escape", window=full)
+    wait_for("the page back", lambda: session.find_window(min_size=SCREEN) is None)
+
+    # A side link by Tab, fired with Enter: the search window opens; Alt+F4 closes it.
+    session.key(session.main, "ctrl+l")
+    for _ in range(12):
+        press("Tab")
+        reader.listen()
+        if reader.focus and reader.focus[:2] == ("link", "视频搜索"):
+            break
+    reader.wait_focus("link", "视频搜索")
+    # Every control of the main window named, as a screen reader reads it off the bus.
+    unnamed = reader.unnamed(reader.window("Lumaru演示版"))
+    if unnamed:
+        raise Failure(f"controls of the main window without a name: {unnamed}")
+    picture = os.environ.get("LUMARU_DESKTOP_SCREENSHOT")
+    if picture:
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", str(session.main), picture], env=session.env,
+                       check=True)
+    press("Return")
+    search = reader.wait("the search window", lambda: reader.window("视频搜索"))
+    unnamed = reader.unnamed(search)
+    if unnamed:
+        raise Failure(f"controls of the search window without a name: {unnamed}")
+    session.xdotool("key", "--clearmodifiers", "alt+F4")
+    reader.wait("the search window to close", lambda: reader.window("视频搜索") is None)
+
+    # The side panel away: Tab to its toggle, Space.
+    press("ctrl+l")
+    for _ in range(24):
+        press("Tab")
+        reader.listen()
+        if reader.focus and reader.focus[:2] == ("push button", "隐藏工具栏"):
+            break
+    reader.wait_focus("push button", "隐藏工具栏")
+    press("space")
+    toggle = reader.focus[2]
+    reader.wait("the toggle to say the bars are away", lambda: toggle.name == "显示工具栏")
+    if reader.showing(reader.window("Lumaru演示版"), "侧栏"):
+        raise Failure("the side panel still shows")
+
+    if session.pointer() != pointer:
+        raise Failure(f"the pointer moved from {pointer} to {session.pointer()}")
+
+
+SCENARIOS = {"minimise": minimise, "second-start": second_start, "full-screen": full_screen,
+             "keyboard": keyboard}
 
 
 def main(argv):

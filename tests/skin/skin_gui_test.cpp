@@ -5,12 +5,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "app/main_window.h"
 #include "app/program.h"
 #include "common/shared_state.h"
 #include "gui_test_support.h"
+#include "live/live_window.h"
 #include "shell_fixture.h"
 #include "skin/memory_module.h"
 #include "skin/native_skin_engine.h"
@@ -133,6 +136,66 @@ TEST_F(SkinSelectorTest, EachSkinGivesWindowsOpenedLaterADifferentLook) {
         backgrounds.insert(shot.pixel(3, 3));
     }
     EXPECT_EQ(backgrounds.size(), 4u);
+}
+
+// WCAG's relative luminance of a colour, and the contrast of two.
+double Luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double one = Luminance(a);
+    const double other = Luminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+// The pixels in and around a control whose colour changes by at least 3:1 as it takes the focus:
+// WCAG's measure of how a focus shows (the same pixels, unfocused and focused), which around the
+// control compares the ring with what it covers.
+int PixelsTheFocusChanges(QWidget* control) {
+    QWidget* window = control->window();
+    const QRect area =
+        QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-4, -4, 4, 4) &
+        window->rect();
+    control->clearFocus();
+    const QImage unfocused = window->grab(area).toImage();
+    control->setFocus(Qt::TabFocusReason);
+    const QImage focused = window->grab(area).toImage();
+    int changed = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            changed += Contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)) >= 3;
+        }
+    }
+    return changed;
+}
+
+// Every control the keyboard reaches in the main window with its bars out, over the start picture
+// and over a page, and in the live window: a ring at 3:1 at least as long as the control's outline.
+TEST_F(SkinSelectorTest, TheFocusShowsInEverySkinAllRoundTheControlAt3To1) {
+    main_->ToggleLayout();
+    auto* live = LoadWindow<LiveWindow>();
+    for (QWidget* window : {static_cast<QWidget*>(main_), static_cast<QWidget*>(live)}) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (int index = 0; index < 4; ++index) {
+            ApplySkinOfItem(index);
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(window) ||
+                    control->focusProxy() || control->objectName().isEmpty()) {
+                    continue;
+                }
+                const int outline = 2 * (control->width() + control->height()) - 4;
+                EXPECT_GE(PixelsTheFocusChanges(control), outline)
+                    << "skin " << index + 1 << ' ' << control->objectName().toStdString();
+            }
+        }
+    }
+    DestroyWindow(live);
 }
 
 TEST_F(SkinSelectorTest, AMalformedSkinChangesNothing) {
