@@ -546,28 +546,30 @@ void RouteFailover::StartedPlaying() {
     }
 }
 
-// Follows the film: goes on from the place to resume once it plays, and again when the film
-// changes (the ads before it are over, the player was rebuilt), and keeps where it is.
+// Follows the film: goes on from the place to resume once it plays, and from where it was when the
+// player is rebuilt under it, and keeps where it is.
 void RouteFailover::FollowMain() {
     const auto main = judge_->Main();
     if (!main || !main->film) {
         return;
     }
     const MediaRef film{main->frame, main->id};
-    position_ = main->position;
-    if (resumeAt_ > kWorthKeeping && sought_ != film) {
+    if (sought_ != film) {
+        const double place = sought_ ? position_ : resumeAt_;
         sought_ = film;
-        if (std::isinf(main->duration) || main->duration > resumeAt_ + kNearTheEnd) {
-            Seek(resumeAt_);
-            position_ = resumeAt_;
+        if (place > kWorthKeeping &&
+            (std::isinf(main->duration) || main->duration > place + kNearTheEnd)) {
+            Seek(place);
+            position_ = place;
             if (resumeNote_) {
                 resumeNote_ = false;
-                status_->Show(QStringLiteral("从上次看到的 %1 接着播放").arg(PlaceText(resumeAt_)),
+                status_->Show(QStringLiteral("从上次看到的 %1 接着播放").arg(PlaceText(place)),
                               kResumeNoteMs, QStringLiteral("从头播放"));
             }
+            return;
         }
     }
-    sought_ = film;
+    position_ = main->position;
     // A pause is a place the user may come back to.
     KeepPosition(main->paused && !paused_);
     paused_ = main->paused;
