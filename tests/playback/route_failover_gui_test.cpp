@@ -231,24 +231,10 @@ TEST_F(FailoverTest, ASwitchByHandAndAReplayGoOnFromThePlace) {
         << Position();
 }
 
-// A route page that plays a short ad before the main video: the ad is neither a failure nor the
-// main video.
-TEST_F(FailoverTest, AnAdBeforeTheMainVideoIsNeitherAFailureNorTheMainVideo) {
-    std::array<DemoRoute, 9> routes = AllPlay();
-    routes[8] = DemoRoute::kAdFirst;
-    Start(routes);
-    QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
-    Press(8);
-    ASSERT_TRUE(PlaysFrom(3));
-    EXPECT_EQ(failover_->PlayingRoute(), 8);
-    ASSERT_TRUE(failover_->MainVideo());
-    EXPECT_GT(failover_->MainVideo()->duration, 60);
-    EXPECT_TRUE(failed.isEmpty());
-}
-
 // Route pages as they are: a player that starts with sound while "解析失败" waits in its script and
-// a hidden element, one that waits ready behind its play button, and one framed from another site.
-// Each plays on the route the user chose and is never left.
+// a hidden element, one that waits ready behind its play button, one framed from another site, and
+// one that plays a short ad first. Each plays the film (never the ad) on the route the user chose
+// and is never left.
 class WorkingPageTest : public FailoverTest, public testing::WithParamInterface<DemoRoute> {};
 
 TEST_P(WorkingPageTest, IsNeverLeft) {
@@ -262,16 +248,24 @@ TEST_P(WorkingPageTest, IsNeverLeft) {
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(failover_->PlayingRoute(), 4);
     EXPECT_EQ(failover_->phase(), Phase::kPlaying);
+    ASSERT_TRUE(failover_->MainVideo());
+    EXPECT_GT(failover_->MainVideo()->duration, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WorkingPageTest,
                          testing::Values(DemoRoute::kPlays, DemoRoute::kClickToPlay,
-                                         DemoRoute::kFramed),
+                                         DemoRoute::kFramed, DemoRoute::kAdFirst),
                          [](const testing::TestParamInfo<DemoRoute>& info) {
-                             return std::string(info.param == DemoRoute::kPlays ? "WithSound"
-                                                : info.param == DemoRoute::kClickToPlay
-                                                    ? "WaitingForAClick"
-                                                    : "Framed");
+                             switch (info.param) {
+                                 case DemoRoute::kPlays:
+                                     return std::string("WithSound");
+                                 case DemoRoute::kClickToPlay:
+                                     return std::string("WaitingForAClick");
+                                 case DemoRoute::kFramed:
+                                     return std::string("Framed");
+                                 default:
+                                     return std::string("AdFirst");
+                             }
                          });
 
 // A player that takes no start but its own button's keeps the route: the status line asks for a
