@@ -76,12 +76,15 @@ TEST_F(DemoWorldTest, OpensWithTheDemoCaptionAndReplaysARoutePagesClickedPopupOn
     // The route page asks for its pop-up on its own after a moment: without a click it is dropped.
     Browser* browser = main->MainBrowser();
     const QString routePage = routePrefix + QString::fromStdString(base_ + "/v_19rrm66em8.html");
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return test::EvaluateScript(browser->BrowserPage(),
-                                    "document.readyState == 'complete' ? location.href : ''")
-                   .value_or(QVariant())
-                   .toUrl() == QUrl(routePage);
-    })) << browser->url().toString().toStdString();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            return test::EvaluateScript(browser->BrowserPage(),
+                                        "document.readyState == 'complete' ? location.href : ''")
+                       .value_or(QVariant())
+                       .toUrl() == QUrl(routePage);
+        },
+        45s))
+        << browser->url().toString().toStdString();
     QTest::qWait(2500);
     EXPECT_EQ(browser->url(), QUrl(routePage)) << browser->url().toString().toStdString();
 

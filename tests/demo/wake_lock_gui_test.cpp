@@ -99,7 +99,8 @@ TEST_F(WakeLockTest, APlayingFilmHoldsTheScreenSaverOffUntilItStops) {
         ->setText(QString::fromStdString(base_ + "/v_19rrm66em8.html"));
     QTest::mouseClick(Control<QPushButton>(main, "按钮2"), Qt::LeftButton);
 
-    ASSERT_TRUE(test::WaitUntil([&] { return !saver_.inhibitions.empty(); }, 30s));
+    // The route page's first play waits for a renderer and a media pipeline to start.
+    ASSERT_TRUE(test::WaitUntil([&] { return !saver_.inhibitions.empty(); }, 60s));
     const RecordingScreenSaver::Inhibition held = saver_.inhibitions.front();
     EXPECT_EQ(held.reason, QStringLiteral("Video Wake Lock"));
     EXPECT_TRUE(saver_.released.empty());

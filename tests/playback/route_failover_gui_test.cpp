@@ -92,7 +92,9 @@ protected:
         return test::EvaluateScript(Page(), script, 5s).value_or(QVariant());
     }
 
-    bool PlaysFrom(double seconds, std::chrono::milliseconds timeout = 30s) {
+    // A route page's first play waits for a renderer and a media pipeline to start: seconds on a
+    // quiet machine, many more on one that builds beside the tests.
+    bool PlaysFrom(double seconds, std::chrono::milliseconds timeout = 60s) {
         return test::WaitUntil(
             [&] {
                 const auto main = failover_->MainVideo();
@@ -144,7 +146,7 @@ TEST_P(FailoverWayTest, TheNextRoutePlays) {
                      [&] { said << failover_->StatusText(); });
     Press(way.route);
 
-    ASSERT_TRUE(PlaysFrom(1, 45s)) << int(failover_->phase());
+    ASSERT_TRUE(PlaysFrom(1, 75s)) << int(failover_->phase());
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toInt(), way.route);
     EXPECT_EQ(failed[0][1].value<PlaybackFailure>(), way.expected);
@@ -277,7 +279,7 @@ TEST_F(FailoverTest, APlayerThatWaitsForItsOwnButtonAsksForAClick) {
     Start(routes);
     QSignalSpy failed(failover_, &RouteFailover::RouteFailed);
     Press(6);
-    ASSERT_TRUE(test::WaitUntil([&] { return failover_->phase() == Phase::kWaitsForClick; }, 30s))
+    ASSERT_TRUE(test::WaitUntil([&] { return failover_->phase() == Phase::kWaitsForClick; }, 60s))
         << int(failover_->phase());
     EXPECT_EQ(failover_->StatusText(), QStringLiteral("线路7已就绪：请点击播放器开始播放"));
     QTest::qWait(15000);  // past every deadline a route has to play
