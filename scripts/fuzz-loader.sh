@@ -49,6 +49,8 @@ if [ -n "$build_only" ]; then
 fi
 rm -rf "$out/seeds"
 "$out/make_seeds" "$out/seeds"
+# Inputs the fuzzer once found a fault with, kept so that the fault stays mended.
+cp "$root"/fuzz/corpus/loader/* "$out/seeds/"
 
 echo "== fuzzing for ${seconds}s"
 start=$(date +%s)

@@ -1,5 +1,6 @@
 #include "skin/pe_exports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -10,6 +11,9 @@
 namespace lumaru::pe {
 
 namespace {
+
+// An export's ordinal has 16 bits: no image names more exports than this.
+constexpr std::uint64_t kMaxExportNames = 0x10000;
 
 struct ExportDirectory {
     std::uint32_t base;
@@ -80,9 +84,12 @@ std::uint32_t LookupExport(const MappedImage& image, std::string_view name) {
         return 0;
     }
     std::uint64_t current = *first_name;
-    // Each name takes at least its terminator, so the walk leaves the image before it can loop
-    // for long on a huge NumberOfNames.
-    for (std::uint64_t i = 0; i < directory->number_of_names; ++i) {
+    // Each name takes at least its terminator, so the walk leaves the image in the end, and it
+    // never takes more names than an image can have: a huge NumberOfNames over a large image of
+    // zeros is not walked byte by byte.
+    const std::uint64_t names =
+        std::min<std::uint64_t>(directory->number_of_names, kMaxExportNames);
+    for (std::uint64_t i = 0; i < names; ++i) {
         const auto text = ReadText(bytes, current);
         const auto index = Read16(bytes, std::uint64_t{directory->name_ordinals} + 2 * i);
         if (!text || !index) {
