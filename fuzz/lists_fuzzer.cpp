@@ -40,18 +40,18 @@ FUZZ_TARGET FuzzFilterCatalogue(std::string_view input) {
 }
 
 FUZZ_TARGET FuzzKeptList(std::string_view input) {
-    const std::optional<KeptListView> kept = ParseKeptList(input);
+    const std::optional<KeptListFile> kept = ParseKeptList(input);
     if (kept) {
         // What was read writes back to the same bytes' meaning.
         const std::string again = KeptListBytes(kept->info, kept->text);
-        const std::optional<KeptListView> reread = ParseKeptList(again);
+        const std::optional<KeptListFile> reread = ParseKeptList(again);
         Check(reread && reread->text == kept->text && reread->info.etag == kept->info.etag);
     }
     // Any text and any field values are kept whole.
     KeptListInfo info;
     info.etag = std::string(input.substr(0, 64));
     const std::string bytes = KeptListBytes(info, input);
-    const std::optional<KeptListView> back = ParseKeptList(bytes);
+    const std::optional<KeptListFile> back = ParseKeptList(bytes);
     Check(back && back->text == input);
 }
 

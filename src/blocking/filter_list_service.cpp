@@ -253,7 +253,7 @@ void FilterListService::OnBuilt(const std::vector<PlannedList>& plan, const Buil
     for (std::size_t index = 0; index < plan.size(); ++index) {
         ListState& state = states_[plan[index].id];
         if (plan[index].enabled) {
-            state.copy = built.copies[index];
+            state.inUse = built.inUse[index];
         }
         state.dueAt = dueAt[index];
     }
@@ -421,7 +421,7 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
     row.removable = list.origin != ListOrigin::kShipped;
     const auto found = states_.find(list.id);
     const ListState* state = found == states_.end() ? nullptr : &found->second;
-    const ListCopy* copy = state && state->copy ? &*state->copy : nullptr;
+    const ListInUse* copy = state && state->inUse ? &*state->inUse : nullptr;
 
     row.title = QString::fromStdString(list.title);
     if (row.title.isEmpty() && copy) {
@@ -432,12 +432,12 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
                                            : QString::fromStdString(list.addresses.front());
     }
 
-    if (copy && copy->source != ListCopy::Source::kNone) {
+    if (copy && copy->source != ListInUse::Source::kNone) {
         row.counted = list.enabled;
         row.rules = KeptRules(copy->stats);
         row.skipped = SkippedRules(copy->stats);
         row.cosmetic = copy->stats.skippedCosmetic;
-        row.source = copy->source == ListCopy::Source::kShipped
+        row.source = copy->source == ListInUse::Source::kShipped
                          ? QStringLiteral("随软件安装")
                          : QStringLiteral("更新于 %1").arg(Day(copy->fetched));
     } else if (!list.shippedFile.empty()) {
@@ -456,7 +456,7 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
         row.status = QStringLiteral("已停用");
     } else if (copy && copy->keptDamaged) {
         row.failed = true;
-        row.status = copy->source == ListCopy::Source::kShipped
+        row.status = copy->source == ListInUse::Source::kShipped
                          ? QStringLiteral("保存的副本已损坏，已改用随软件安装的副本")
                          : QStringLiteral("保存的副本已损坏，等待重新下载");
     } else if (list.addresses.empty()) {

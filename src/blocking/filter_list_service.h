@@ -83,7 +83,7 @@ signals:
 private:
     // What the service knows of one list beyond the plan.
     struct ListState {
-        std::optional<ListCopy> copy;  // from the last build that read it
+        std::optional<ListInUse> inUse;  // from the last build that read it
         bool checking = false;
         QString problem;  // the last check's failure; empty when it went well
         int failures = 0;

@@ -35,13 +35,13 @@ bool CheckList(const ListJob& job, const PlannedList& list, const ListJobReports
                std::stop_token stop, const std::function<std::int64_t()>& now) {
     const QString path = KeptListPath(job.folders.kept, list.id);
     const QByteArray keptBytes = ReadWholeFile(path, kMaxKeptBytes);
-    const std::optional<KeptListView> kept = ParseKeptList(View(keptBytes));
+    const std::optional<KeptListFile> kept = ParseKeptList(View(keptBytes));
     if (!Wanted(job, list, DueAt(kept), now())) {
         return false;
     }
     reports.checking(list.id);
     // The copy in use is what a new one is measured against.
-    const std::size_t rulesInUse = CountRules(ReadListCopy(list, job.folders).text);
+    const std::size_t rulesInUse = CountRules(LoadListInUse(list, job.folders).text);
     ListUpdate update = UpdateList(list, kept, rulesInUse, now(), job.bounds, stop);
     if (update.result == ListUpdate::Result::kStopped) {
         return false;

@@ -6,7 +6,7 @@
 #include "filter/host_hash.h"
 #include "filter/host_name.h"
 #include "filter/host_of_url.h"
-#include "filter/network_filter_request.h"
+#include "filter/matched_request.h"
 #include "filter/network_rule.h"
 #include "filter/redirect_resources.h"
 #include "filter/url_pattern.h"

@@ -77,7 +77,7 @@ private:
     // The number of the conditions in filter_.conditions_, each set kept once but those `own` to
     // a rule (a regular expression's); false when there are too many to number.
     bool AddConditions(const Conditions& conditions, bool own, std::uint16_t& number);
-    // Build's stages (network_filter_build.cpp), in order. Files the live rules on a whole host
+    // Build's stages (network_filter_filing.cpp), in order. Files the live rules on a whole host
     // in the filter's host set and marks them in `onHost`; keeps each other rule's rarest pairs
     // of bytes; files each under its rarest key, or under none; packs what is kept.
     struct Filing {

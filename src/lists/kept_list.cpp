@@ -52,12 +52,12 @@ std::string KeptListBytes(const KeptListInfo& info, std::string_view text) {
     return bytes;
 }
 
-std::optional<KeptListView> ParseKeptList(std::string_view bytes) {
+std::optional<KeptListFile> ParseKeptList(std::string_view bytes) {
     if (!bytes.starts_with(kHeader)) {
         return std::nullopt;
     }
     bytes.remove_prefix(kHeader.size());
-    KeptListView kept;
+    KeptListFile kept;
     std::string_view address, fetched, checked, etag, modified, length;
     if (!TakeField(bytes, "address", address) || !TakeField(bytes, "fetched", fetched) ||
         !TakeField(bytes, "checked", checked) || !TakeField(bytes, "etag", etag) ||

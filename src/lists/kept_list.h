@@ -19,8 +19,8 @@ struct KeptListInfo {
     std::string lastModified;  // If-Modified-Since; empty when the source gave none
 };
 
-// A kept copy as read from a file: the text is a view into the file's bytes.
-struct KeptListView {
+// A kept copy as read from its file: the text is a view into the file's bytes.
+struct KeptListFile {
     KeptListInfo info;
     std::string_view text;
 };
@@ -32,6 +32,6 @@ std::string KeptListBytes(const KeptListInfo& info, std::string_view text);
 
 // The kept copy in a file's bytes; nothing when the bytes are not one whole kept copy (cut,
 // foreign, damaged).
-std::optional<KeptListView> ParseKeptList(std::string_view bytes);
+std::optional<KeptListFile> ParseKeptList(std::string_view bytes);
 
 }  // namespace lumaru

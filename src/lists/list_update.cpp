@@ -59,7 +59,7 @@ ListUpdate Failed(ListProblem problem) {
     return update;
 }
 
-ListUpdate Current(const KeptListView& kept, std::int64_t now) {
+ListUpdate Current(const KeptListFile& kept, std::int64_t now) {
     KeptListInfo info = kept.info;
     info.checked = now;
     ListUpdate update;
@@ -77,7 +77,7 @@ ListUpdate Fresh(KeptListInfo info, std::string_view text, std::int64_t now) {
     return update;
 }
 
-ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptListView>& kept,
+ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptListFile>& kept,
                           std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds) {
     ListProblem problem;
     problem.address = address;
@@ -103,7 +103,7 @@ ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptLi
 
 }  // namespace
 
-ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>& kept,
+ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>& kept,
                       std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds,
                       std::stop_token stop) {
     std::optional<ListProblem> first;
@@ -138,7 +138,7 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
             }
             if (answer.result == Result::kBody && kept && kept->text == answer.body) {
                 // The same text again, from a source without validators: nothing new to build.
-                KeptListView same = *kept;
+                KeptListFile same = *kept;
                 same.info.address = address;
                 same.info.etag = answer.etag;
                 same.info.lastModified = answer.lastModified;
@@ -181,7 +181,7 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
     return Failed(std::move(*first));
 }
 
-std::int64_t DueAt(const std::optional<KeptListView>& kept) {
+std::int64_t DueAt(const std::optional<KeptListFile>& kept) {
     if (!kept) {
         return 0;
     }

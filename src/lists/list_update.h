@@ -61,13 +61,13 @@ struct ListUpdate {
 // kept copy is current. The kept copy's validators go out only to the address it came from.
 // `rulesInUse` is the rule count of the copy in use, which a much smaller text may not replace.
 // `now` is in seconds since 1970.
-ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>& kept,
+ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>& kept,
                       std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds,
                       std::stop_token stop = {});
 
 // When the kept copy is due for a check: its last check plus how long the list says it stays
 // current (kDefaultExpiry when it says nothing). Without a kept copy, at once.
-std::int64_t DueAt(const std::optional<KeptListView>& kept);
+std::int64_t DueAt(const std::optional<KeptListFile>& kept);
 
 // How long to wait before trying a list again after `failures` failures in a row: 5 minutes,
 // doubling each time, 6 hours at most.

@@ -184,7 +184,7 @@ TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
         << Row("easylist").status.toStdString();
     // Nothing new: no new filter, the same text kept with the time it was checked.
     EXPECT_EQ(built.count(), 1);
-    const std::optional<KeptListView> after =
+    const std::optional<KeptListFile> after =
         ParseKeptList(View(ReadWholeFile(KeptEasyList(), 1 << 20)));
     ASSERT_TRUE(after);
     EXPECT_EQ(after->text, ParseKeptList(View(kept))->text);

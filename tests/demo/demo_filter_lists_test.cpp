@@ -47,7 +47,7 @@ TEST_F(DemoFilterListsTest, ANewerCopyThenNotModified) {
     const PlannedList list = DemoList(base_, "easylist");
     const ListUpdate update = UpdateList(list, std::nullopt, CountRules(shipped.str()), now_, {});
     ASSERT_EQ(update.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(update.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(update.keptBytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(CountRules(kept->text), CountRules(shipped.str()) + 1);
     EXPECT_EQ(ReadListHeader(kept->text).title, "EasyList");
@@ -63,7 +63,7 @@ TEST_F(DemoFilterListsTest, APortalPageAndTheChineseList) {
 
     const ListUpdate chinese = UpdateList(DemoList(base_, "CHN-0"), std::nullopt, 0, now_, {});
     ASSERT_EQ(chinese.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(chinese.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(chinese.keptBytes);
     EXPECT_EQ(ReadListHeader(kept->text).title, "AdGuard Chinese (中文)");
     EXPECT_GT(CountRules(kept->text), 5u);
 }

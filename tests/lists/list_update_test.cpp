@@ -66,7 +66,7 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     ASSERT_EQ(first.result, ListUpdate::Result::kNew);
     EXPECT_FALSE(server.Requests()[0].Header("If-None-Match"));
     EXPECT_FALSE(server.Requests()[0].Header("If-Modified-Since"));
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->text, Newer());
     EXPECT_EQ(kept->info.address, list.addresses[0]);
@@ -83,7 +83,7 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     EXPECT_EQ(conditional.Header("If-None-Match"), kEtag);
     EXPECT_EQ(conditional.Header("If-Modified-Since"), kModified);
     // The same text, checked now, fetched then: due again four days from now.
-    const std::optional<KeptListView> checked = ParseKeptList(second.keptBytes);
+    const std::optional<KeptListFile> checked = ParseKeptList(second.keptBytes);
     ASSERT_TRUE(checked);
     EXPECT_EQ(checked->text, Newer());
     EXPECT_EQ(checked->info.fetched, kNow);
@@ -96,7 +96,7 @@ TEST(ListUpdate, TheSameTextAgainIsCurrent) {
     LoopbackHttpServer server([](const Request&) { return Reply::Ok(Newer()); });
     const PlannedList list = ListAt({server.Url("/easylist.txt")});
     const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
     ASSERT_TRUE(kept);
     const ListUpdate again = UpdateList(list, kept, 0, kNow + 60, Bounds());
     EXPECT_EQ(again.result, ListUpdate::Result::kCurrent);
@@ -228,7 +228,7 @@ TEST(ListUpdate, ALocalFileUpdatesLikeAFetchedList) {
     write(Newer());
     const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
     ASSERT_EQ(first.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
     EXPECT_EQ(UpdateList(list, kept, 0, kNow + 10, Bounds()).result, ListUpdate::Result::kCurrent);
     write(Newer() + "||another.example^\n");
     EXPECT_EQ(UpdateList(list, kept, 0, kNow + 20, Bounds()).result, ListUpdate::Result::kNew);

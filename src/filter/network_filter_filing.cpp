@@ -1,6 +1,6 @@
 // NetworkFilterBuilder::Build and its stages: which rules "$badfilter" cancels, the rules on whole
-// hosts into the host set, each rule's rarest pairs of bytes, the key each other rule is filed
-// under, and the packing of what is kept into the filter's arrays.
+// hosts into the host set, each rule's rarest pairs of bytes and the key each other rule is filed
+// under (the packing of what is kept is network_filter_pack.cpp's).
 #include "filter/network_filter_builder.h"
 
 #include <algorithm>
