@@ -120,6 +120,8 @@ struct NetworkFilter::Request {
     }
 
     const NetworkFilter& filter;
+    Work* work = nullptr;  // the caller's, or uncounted
+    Work uncounted;
     RequestType type;
     std::uint16_t typeBit = 0;
     std::uint16_t methodBit = 0;

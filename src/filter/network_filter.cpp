@@ -244,6 +244,7 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
     if (!(conditions.methods & request.methodBit)) {
         return false;
     }
+    ++request.work->rules;
     if (rule.flags & kRegex) {
         const Range literal = regexLiterals_[conditions.regex];
         if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
@@ -255,7 +256,7 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
                                  (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
                                  (rule.flags & kHostAnchor) != 0};
         if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
-                               request.host)) {
+                               request.host, request.work->places)) {
             return false;
         }
     }
@@ -357,20 +358,26 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept {
-    return Judge(request, nullptr);
+    return Judge(request, nullptr, nullptr);
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request,
                                    const Document& document) const noexcept {
-    return Judge(request, &document);
+    return Judge(request, &document, nullptr);
 }
 
-FilterVerdict NetworkFilter::Judge(const FilterRequest& request,
-                                   const Document* document) const noexcept {
+FilterVerdict NetworkFilter::Match(const FilterRequest& request, Work& work) const noexcept {
+    work = {};
+    return Judge(request, nullptr, &work);
+}
+
+FilterVerdict NetworkFilter::Judge(const FilterRequest& request, const Document* document,
+                                   Work* work) const noexcept {
     if (rules_.empty() && wholeHosts_.size() == 0) {
         return {};
     }
     Request read(*this, request, document);
+    read.work = work ? work : &read.uncounted;
     if (!AnyMatches(kImportantBlocks, read)) {
         if (!AnyMatches(kBlocks, read)) {
             return {};

@@ -72,6 +72,15 @@ public:
     // read).
     FilterVerdict Match(const FilterRequest& request, const Document& document) const noexcept;
 
+    // What one match did, the measure of its work for the tests and the benchmark that bound it:
+    // the rules it tried, and the places in the address it compared a pattern's text at.
+    struct Work {
+        std::size_t rules = 0;
+        std::size_t places = 0;
+    };
+    // Match, telling its work.
+    FilterVerdict Match(const FilterRequest& request, Work& work) const noexcept;
+
     // Reads the document at the address (may be only an origin; empty: none, as for the
     // browser's own requests) for this filter's Match.
     void ReadDocument(std::string_view url, Document& document) const noexcept;
@@ -201,7 +210,8 @@ private:
     static bool PartyHolds(std::uint8_t party, Request& request) noexcept;
     bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;
-    FilterVerdict Judge(const FilterRequest& request, const Document* document) const noexcept;
+    FilterVerdict Judge(const FilterRequest& request, const Document* document,
+                        Work* work) const noexcept;
 
     std::string bytes_;  // patterns and hosts, each once
     std::vector<Rule> rules_;

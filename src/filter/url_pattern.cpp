@@ -9,7 +9,8 @@ constexpr std::size_t npos = std::string_view::npos;
 // or nothing at the address's end; before `hostEnd` none, as a host is read whole ("||host^" is
 // about the host "host", never a longer one holding a byte no name holds).
 std::size_t MatchPartAt(std::string_view part, std::string_view url, std::size_t at,
-                        std::size_t hostEnd = 0) {
+                        std::size_t& places, std::size_t hostEnd = 0) {
+    ++places;
     std::size_t i = at;
     for (const char c : part) {
         if (c == '^') {
@@ -34,7 +35,7 @@ struct Found {
     std::size_t length = 0;
 };
 
-Found FindPart(std::string_view part, std::string_view url, std::size_t from) {
+Found FindPart(std::string_view part, std::string_view url, std::size_t from, std::size_t& places) {
     if (part.empty()) {
         return {from, 0};
     }
@@ -46,7 +47,7 @@ Found FindPart(std::string_view part, std::string_view url, std::size_t from) {
                 return {};
             }
         }
-        const std::size_t length = MatchPartAt(part, url, at);
+        const std::size_t length = MatchPartAt(part, url, at, places);
         if (length != npos) {
             return {at, length};
         }
@@ -57,7 +58,8 @@ Found FindPart(std::string_view part, std::string_view url, std::size_t from) {
 
 // Whether the last part matches ending exactly at the address's end, starting at `from` or later.
 // Its trailing '^'s may match nothing there, so it may end up to that many bytes short.
-bool MatchesAtEnd(std::string_view part, std::string_view url, std::size_t from) {
+bool MatchesAtEnd(std::string_view part, std::string_view url, std::size_t from,
+                  std::size_t& places) {
     std::size_t carets = 0;
     while (carets < part.size() && part[part.size() - 1 - carets] == '^') {
         ++carets;
@@ -68,7 +70,7 @@ bool MatchesAtEnd(std::string_view part, std::string_view url, std::size_t from)
             continue;
         }
         const std::size_t at = url.size() - length;
-        if (MatchPartAt(part, url, at) == length) {
+        if (MatchPartAt(part, url, at, places) == length) {
             return true;
         }
     }
@@ -77,14 +79,16 @@ bool MatchesAtEnd(std::string_view part, std::string_view url, std::size_t from)
 
 // From `from` on, the rest of the parts after the first: each '*' takes the least it can, which
 // leaves the most room for the parts after it.
-bool MatchesRest(std::string_view rest, std::string_view url, std::size_t from, bool end) {
+bool MatchesRest(std::string_view rest, std::string_view url, std::size_t from, bool end,
+                 std::size_t& places) {
     for (;;) {
         const std::size_t star = rest.find('*');
         const std::string_view part = rest.substr(0, star);
         if (star == npos) {
-            return end ? MatchesAtEnd(part, url, from) : FindPart(part, url, from).at != npos;
+            return end ? MatchesAtEnd(part, url, from, places)
+                       : FindPart(part, url, from, places).at != npos;
         }
-        const Found found = FindPart(part, url, from);
+        const Found found = FindPart(part, url, from, places);
         if (found.at == npos) {
             return false;
         }
@@ -95,8 +99,8 @@ bool MatchesRest(std::string_view rest, std::string_view url, std::size_t from, 
 
 }  // namespace
 
-bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
-                       const UrlHost& host) noexcept {
+bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
+                       std::size_t& places) noexcept {
     const std::string_view text = pattern.text;
     const std::size_t star = text.find('*');
     const std::string_view first = text.substr(0, star);
@@ -104,14 +108,14 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
     // Where the first part may start, and whether the first place it matches is the only one
     // worth trying: with a '*' after it, a later start leaves less room for the rest.
     const auto matchesFrom = [&](std::size_t at) {
-        const std::size_t length = MatchPartAt(first, url, at, pattern.host ? host.end : 0);
+        const std::size_t length = MatchPartAt(first, url, at, places, pattern.host ? host.end : 0);
         if (length == npos) {
             return false;
         }
         if (star == npos) {
             return !pattern.end || at + length == url.size();
         }
-        return MatchesRest(rest, url, at + length, pattern.end);
+        return MatchesRest(rest, url, at + length, pattern.end, places);
     };
     if (pattern.host) {
         if (host.begin >= host.end || host.end > url.size()) {
@@ -135,13 +139,14 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
     }
     if (star != npos) {
         // Unanchored with a '*' after the first part: its first match is the best.
-        const Found found = FindPart(first, url, 0);
-        return found.at != npos && MatchesRest(rest, url, found.at + found.length, pattern.end);
+        const Found found = FindPart(first, url, 0, places);
+        return found.at != npos &&
+               MatchesRest(rest, url, found.at + found.length, pattern.end, places);
     }
     if (pattern.end) {
-        return MatchesAtEnd(first, url, 0);
+        return MatchesAtEnd(first, url, 0, places);
     }
-    return FindPart(first, url, 0).at != npos;
+    return FindPart(first, url, 0, places).at != npos;
 }
 
 }  // namespace lumaru

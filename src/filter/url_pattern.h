@@ -51,8 +51,9 @@ struct UrlHost {
 
 // Whether the pattern matches the address, compared byte for byte (the caller lowers both for a
 // match without regard to letter case). Time at most about the address's length times the
-// pattern's; reads nothing outside either.
-bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
-                       const UrlHost& host) noexcept;
+// pattern's; reads nothing outside either. Adds to `places` each place in the address a part of
+// the pattern was compared at, the measure of its work.
+bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
+                       std::size_t& places) noexcept;
 
 }  // namespace lumaru
