@@ -4,8 +4,10 @@
 // host's side and its document's, read once, and what only some rules ask read when first asked.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "filter/host_name.h"
@@ -22,8 +24,15 @@ namespace lumaru {
 // addresses are rare (tracking beacons with whole pages in their query) and their host, which the
 // most rules are about, lies at their start.
 inline constexpr std::size_t kMatchedUrlLength = 4096;
-// Keys of the index a request's keys found, kept for its matches against each group.
-inline constexpr std::size_t kMaxRequestKeys = 64;
+// The most tokens an address as matched holds: one at every other byte.
+inline constexpr std::size_t kMaxTokens = kMatchedUrlLength / 2 + 1;
+// The most keys of the index one request can find: a token each, and each label of its host and of
+// its page's host, by name and under its public suffix.
+inline constexpr std::size_t kMaxRequestKeys = kMaxTokens + 4 * kMaxLabels;
+// Up to this many keys found are told apart by comparing each with all; more are kept in a hash
+// set, made when the first key past them is found.
+inline constexpr std::size_t kKeysComparedWhole = 16;
+inline constexpr std::size_t kKeySlots = std::bit_ceil(kMaxRequestKeys * 3 / 2);
 
 inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -63,15 +72,16 @@ struct NetworkFilter::Request {
         }
         const bool dropDot = hostName.ends_with('.');
         const std::size_t dot = dropDot ? host.end - 1 : given.size();
-        std::size_t size = 0;
-        for (std::size_t from = 0; from < given.size(); ++from) {
-            if (from != dot) {
-                const bool inHost = from >= host.begin && from < host.end;
-                original[size] = inHost ? AsciiLower(given[from]) : given[from];
-                lowered[size] = AsciiLower(given[from]);
-                ++size;
-            }
+        std::copy(given.begin(), given.begin() + dot, original);
+        std::size_t size = dot;
+        if (dropDot) {
+            std::copy(given.begin() + dot + 1, given.end(), original + dot);
+            size = given.size() - 1;
         }
+        for (std::size_t i = host.begin; i < std::min(host.end, dot); ++i) {
+            original[i] = AsciiLower(original[i]);
+        }
+        std::transform(original, original + size, lowered, [](char c) { return AsciiLower(c); });
         url = std::string_view(original, size);
         lower = std::string_view(lowered, size);
         if (dropDot) {
@@ -135,31 +145,103 @@ struct NetworkFilter::Request {
     // are read at the first rule asked about.
     bool HasPairs(const std::array<std::uint8_t, 4>& needed) {
         if (!pairsRead) {
-            pairs[0] = 1;  // pair 0 stands for any
+            std::fill(std::begin(pairs), std::end(pairs), false);
+            pairs[0] = true;  // pair 0 stands for any
             for (std::size_t i = 1; i < lower.size(); ++i) {
-                const std::uint8_t pair = PairOf(lower[i - 1], lower[i]);
-                pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+                pairs[PairOf(lower[i - 1], lower[i])] = true;
             }
             pairsRead = true;
         }
-        for (const std::uint8_t pair : needed) {
-            if (!(pairs[pair / 64] & (std::uint64_t{1} << (pair % 64)))) {
-                return false;
-            }
-        }
-        return true;
+        return pairs[needed[0]] && pairs[needed[1]] && pairs[needed[2]] && pairs[needed[3]];
     }
-    std::uint64_t pairs[4] = {};
+    bool pairs[256];
     bool pairsRead = false;
 
     // The kinds of key to look up: those of every group, or of the one group a request is
     // matched against.
     std::uint8_t keyKinds = 0;
-    // The index's keys the request's keys found, up to kMaxRequestKeys.
+    // Keeps a key of the index the request's keys found, once however often they find it (a word
+    // an address repeats a thousand times tries its rules once), and where the token that found
+    // it starts (npos for a host's label).
+    void KeepKey(const IndexKey& key, const IndexKey* first, std::size_t tokenStart) {
+        std::size_t number = keyCount;
+        if (keyCount < kKeysComparedWhole) {
+            number = static_cast<std::size_t>(std::find(keys, keys + keyCount, &key) - keys);
+            if (number == keyCount) {
+                keys[keyCount++] = &key;
+            }
+        } else {
+            if (keyCount == kKeysComparedWhole && !keySlotsMade) {
+                std::fill(std::begin(keySlots), std::end(keySlots), std::uint16_t{0});
+                for (std::size_t i = 0; i < keyCount; ++i) {
+                    *KeySlot(*keys[i], first) = static_cast<std::uint16_t>(i + 1);
+                }
+                keySlotsMade = true;
+            }
+            std::uint16_t* slot = KeySlot(key, first);
+            if (*slot == 0) {
+                keys[keyCount] = &key;
+                *slot = static_cast<std::uint16_t>(++keyCount);
+            }
+            number = *slot - 1u;
+        }
+        if (tokenStart != std::string_view::npos) {
+            tokenKeys[tokenCount] = static_cast<std::uint16_t>(number);
+            tokenStarts[tokenCount] = static_cast<std::uint16_t>(tokenStart);
+            ++tokenCount;
+        }
+    }
+
+    // Where the tokens that found key number `key` start in the address, in order.
+    std::span<const std::uint16_t> TokenStarts(std::size_t key) {
+        if (!tokensSorted) {
+            // Sorted by key: counted per key, each key's run ended, then each start placed from
+            // the back of its key's run, so that a key's starts stay ascending and
+            // keyTokens[key + 1] ends up where its run begins.
+            std::fill(keyTokens, keyTokens + keyCount + 2, std::uint16_t{0});
+            for (std::size_t i = 0; i < tokenCount; ++i) {
+                ++keyTokens[tokenKeys[i] + 1];
+            }
+            for (std::size_t k = 1; k <= keyCount; ++k) {
+                keyTokens[k] = static_cast<std::uint16_t>(keyTokens[k] + keyTokens[k - 1]);
+            }
+            keyTokens[keyCount + 1] = static_cast<std::uint16_t>(tokenCount);
+            for (std::size_t i = tokenCount; i-- > 0;) {
+                byKey[--keyTokens[tokenKeys[i] + 1]] = tokenStarts[i];
+            }
+            tokensSorted = true;
+        }
+        return {byKey + keyTokens[key + 1], byKey + keyTokens[key + 2]};
+    }
+
+    // The slot of the key's hash set that holds it, or the empty one where it goes.
+    std::uint16_t* KeySlot(const IndexKey& key, const IndexKey* first) {
+        const auto number = static_cast<std::uint32_t>(&key - first);
+        for (std::size_t at = (number * 0x9E3779B1u) >> (32 - std::countr_zero(kKeySlots));;
+             at = (at + 1) % kKeySlots) {
+            if (keySlots[at] == 0 || keys[keySlots[at] - 1] == &key) {
+                return &keySlots[at];
+            }
+        }
+    }
+
+    // Not found by a key: the rules tried for every request of a type.
+    static constexpr std::size_t kUnkeyed = SIZE_MAX;
+    // The index's keys the request's keys found, each once, numbered in the order found.
     const IndexKey* keys[kMaxRequestKeys];
     std::size_t keyCount = 0;
     bool keysRead = false;
-    bool keysOverflow = false;  // more found: they are looked up again for each group
+    std::uint16_t keySlots[kKeySlots];  // of keys: its number + 1, 0 for none
+    bool keySlotsMade = false;
+    // The tokens that found a key, in the order they stand: the key's number and the start.
+    std::uint16_t tokenKeys[kMaxTokens];
+    std::uint16_t tokenStarts[kMaxTokens];
+    std::size_t tokenCount = 0;
+    // The same starts sorted by key when first asked for: key k's are
+    // byKey[keyTokens[k + 1], keyTokens[k + 2]).
+    std::uint16_t byKey[kMaxTokens];
+    std::uint16_t keyTokens[kMaxRequestKeys + 2];
+    bool tokensSorted = false;
 
     // The kinds (wholeHosts_'s flags) of the request's host and its parents in wholeHosts_.
     std::uint8_t hostKinds[kMaxLabels];

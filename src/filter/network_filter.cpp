@@ -1,5 +1,7 @@
 #include "filter/network_filter.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -14,8 +16,8 @@
 namespace lumaru {
 namespace {
 
-// Calls take(hash) for each token of the address, the hash of its first kTokenPrefix bytes,
-// until take returns false.
+// Calls take(hash, start) for each token of the address: the hash of its first kTokenPrefix bytes,
+// and where it starts.
 template <typename Take>
 void ReadTokens(std::string_view lower, Take take) {
     std::size_t at = 0;
@@ -32,9 +34,7 @@ void ReadTokens(std::string_view lower, Take take) {
             }
             ++at;
         }
-        if (!take(hash)) {
-            return;
-        }
+        take(hash, start);
     }
 }
 
@@ -68,51 +68,55 @@ const NetworkFilter::IndexKey* NetworkFilter::Find(std::uint64_t key) const noex
     return nullptr;
 }
 
-// Looks up every key of the request and calls take(key) for each found, until it returns false:
-// the request's host and its parents, the address's tokens, the page's host and its parents and
-// its name under its public suffix, and the same of the request's host.
+// Looks up every key of the request and calls take(key, tokenStart) for each found: the request's
+// host and its parents, the address's tokens (where the token starts; npos for the others), the
+// page's host and its parents and its name under its public suffix, and the same of the request's
+// host.
 template <typename Take>
 void NetworkFilter::ForEachKey(Request& request, Take take) const noexcept {
     const auto has = [&](Key key) { return (request.keyKinds & (1u << key)) != 0; };
-    const auto look = [&](Key key, std::uint64_t hash) {
-        const IndexKey* found = Find(KeyOf(key, hash));
-        return !found || take(*found);
+    const auto look = [&](Key key, std::uint64_t hash,
+                          std::size_t tokenStart = std::string_view::npos) {
+        if (const IndexKey* found = Find(KeyOf(key, hash))) {
+            take(*found, tokenStart);
+        }
     };
     const auto labels = [&](Key key, const HostLabels& read) {
         for (std::size_t i = 0; i < read.count; ++i) {
-            if (!look(key, read.hashes[i])) {
-                return false;
-            }
+            look(key, read.hashes[i]);
         }
-        return true;
     };
     const auto entities = [&](Key key, const HostLabels& read) {
         for (std::size_t i = 0; i < read.count; ++i) {
-            if (read.starts[i] < read.nameEnd && !look(key, read.entityHashes[i])) {
-                return false;
+            if (read.starts[i] < read.nameEnd) {
+                look(key, read.entityHashes[i]);
             }
         }
-        return true;
     };
     const PublicSuffixList& suffixes = suffixes_;
     if (!request.hostName.empty()) {
         HostSide& side = request.requestSide;
-        if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
-            (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
-            return;
+        if (has(kHostKey)) {
+            labels(kHostKey, side.Labels());
+        }
+        if (has(kRequestEntityKey)) {
+            entities(kRequestEntityKey, side.Entities(suffixes));
         }
     }
     if (!request.pageHost.empty()) {
         HostSide& side = *request.pageSide;
-        if ((has(kPageDomainKey) && !labels(kPageDomainKey, side.Labels())) ||
-            (has(kPageEntityKey) && !entities(kPageEntityKey, side.Entities(suffixes)))) {
-            return;
+        if (has(kPageDomainKey)) {
+            labels(kPageDomainKey, side.Labels());
+        }
+        if (has(kPageEntityKey)) {
+            entities(kPageEntityKey, side.Entities(suffixes));
         }
     }
     if (has(kTokenKey)) {
         // A token met twice is looked up twice: cheaper than remembering them; the keys found
         // are kept once.
-        ReadTokens(request.lower, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
+        ReadTokens(request.lower,
+                   [&](std::uint64_t hash, std::size_t start) { look(kTokenKey, hash, start); });
     }
 }
 
@@ -122,7 +126,7 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
         return false;
     }
     // The key's rules of the group: its refs are in the order of the groups.
-    const auto visitKey = [&](const IndexKey& key) {
+    const auto visitKey = [&](const IndexKey& key, std::size_t number) {
         const std::uint32_t* ref = refs_.data() + key.refs;
         const std::uint32_t* end = refs_.data() + (&key)[1].refs;
         const std::uint32_t first = std::uint32_t{group} << kGroupShift;
@@ -130,44 +134,23 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
             ref = std::lower_bound(ref, end, first);
         }
         for (; ref != end && (*ref >> kGroupShift) <= group; ++ref) {
-            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask])) {
+            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask], number)) {
                 return true;
             }
         }
         return false;
     };
-    // The first group's match looks up the request's keys and keeps those found; a request
-    // with very many of them looks them up again for each group.
+    // The first group's match looks up the request's keys and keeps those found, each once.
     if (keyKinds_[group] != 0) {
         if (!request.keysRead) {
-            ForEachKey(request, [&](const IndexKey& key) {
-                if (std::find(request.keys, request.keys + request.keyCount, &key) !=
-                    request.keys + request.keyCount) {
-                    return true;
-                }
-                if (request.keyCount == kMaxRequestKeys) {
-                    request.keysOverflow = true;
-                    return false;
-                }
-                request.keys[request.keyCount++] = &key;
-                return true;
+            ForEachKey(request, [&](const IndexKey& key, std::size_t tokenStart) {
+                request.KeepKey(key, keys_.data(), tokenStart);
             });
             request.keysRead = true;
         }
-        if (request.keysOverflow) {
-            bool stopped = false;
-            ForEachKey(request, [&](const IndexKey& key) {
-                stopped = visitKey(key);
-                return !stopped;
-            });
-            if (stopped) {
+        for (std::size_t i = 0; i < request.keyCount; ++i) {
+            if (visitKey(*request.keys[i], i)) {
                 return true;
-            }
-        } else {
-            for (std::size_t i = 0; i < request.keyCount; ++i) {
-                if (visitKey(*request.keys[i])) {
-                    return true;
-                }
             }
         }
     }
@@ -175,7 +158,7 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     const std::size_t type = std::countr_zero(request.typeBit);
     const Range& unkeyed = unkeyed_[group][type];
     for (std::uint32_t i = unkeyed.begin; i < unkeyed.begin + unkeyed.count; ++i) {
-        if (visit(rules_[refs_[i]])) {
+        if (visit(rules_[refs_[i]], Request::kUnkeyed)) {
             return true;
         }
     }
@@ -234,7 +217,7 @@ bool NetworkFilter::PartyHolds(std::uint8_t party, Request& request) noexcept {
     return true;
 }
 
-bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
+bool NetworkFilter::Applies(const Rule& rule, Request& request, std::size_t key) const noexcept {
     // The cheapest tests first: type, pairs of bytes and method, then the pattern (for a regular
     // expression, a text it needs), party, the domain lists, and the regular expression last.
     if (!(rule.types & request.typeBit) || !request.HasPairs(rule.pairs)) {
@@ -247,16 +230,21 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
     ++request.work->rules;
     if (rule.flags & kRegex) {
         const Range literal = regexLiterals_[conditions.regex];
-        if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
-            std::string_view::npos) {
+        if (literal.count != 0 && !memmem(request.lower.data(), request.lower.size(),
+                                          bytes_.data() + literal.begin, literal.count)) {
             return false;
         }
     } else {
         const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
                                  (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
                                  (rule.flags & kHostAnchor) != 0};
-        if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
-                               request.host, request.work->places)) {
+        const std::string_view url = (rule.flags & kMatchCase) ? request.url : request.lower;
+        std::size_t& places = request.work->places;
+        const bool matches = rule.tokenAt != kNoToken && key != Request::kUnkeyed
+                                 ? MatchesUrlPatternAt(pattern, url, request.host, rule.tokenAt,
+                                                       request.TokenStarts(key), places)
+                                 : MatchesUrlPattern(pattern, url, request.host, places);
+        if (!matches) {
             return false;
         }
     }
@@ -311,8 +299,9 @@ bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noex
 
 bool NetworkFilter::AnyMatches(Group group, Request& request) const noexcept {
     return AnyHostRuleMatches(group, request) ||
-           ForEachCandidate(group, request,
-                            [&](const Rule& rule) { return Applies(rule, request); });
+           ForEachCandidate(group, request, [&](const Rule& rule, std::size_t key) {
+               return Applies(rule, request, key);
+           });
 }
 
 FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
@@ -324,8 +313,8 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     }
     bool none = false;
     std::uint64_t takenAway = 0;
-    ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule) {
-        if (Applies(rule, request)) {
+    ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule, std::size_t key) {
+        if (Applies(rule, request, key)) {
             const std::uint8_t resource = conditions_[rule.conditions].resource;
             if (resource == 0) {
                 none = true;
@@ -341,12 +330,12 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
         return verdict;
     }
     const Conditions* best = nullptr;
-    ForEachCandidate(kRedirects, request, [&](const Rule& rule) {
+    ForEachCandidate(kRedirects, request, [&](const Rule& rule, std::size_t key) {
         const Conditions& conditions = conditions_[rule.conditions];
         if ((!best || conditions.priority > best->priority) &&
             !(conditions.resource < 64 &&
               (takenAway & (std::uint64_t{1} << conditions.resource))) &&
-            Applies(rule, request)) {
+            Applies(rule, request, key)) {
             best = &conditions;
         }
         return false;

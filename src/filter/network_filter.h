@@ -123,7 +123,10 @@ private:
     static constexpr std::uint8_t kEndAnchor = 8;
     static constexpr std::uint8_t kMatchCase = 16;
 
-    // One rule: 16 bytes.
+    // A rule filed under no token of its pattern (Rule::tokenAt).
+    static constexpr std::uint16_t kNoToken = 0xffff;
+
+    // One rule: 20 bytes.
     struct Rule {
         // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase. None for
         // a regular expression.
@@ -136,6 +139,9 @@ private:
         // Pairs of bytes (url_pattern.h's PairOf) every address the rule matches holds, the
         // rarest among the rules; 0 for none.
         std::array<std::uint8_t, 4> pairs = {};
+        // Where in the pattern the token the index files the rule under starts: the pattern is
+        // compared only where the address holds the token. kNoToken when filed otherwise.
+        std::uint16_t tokenAt = kNoToken;
     };
 
     // What few rules have beyond pattern, types and party, each set once for all rules with it.
@@ -202,11 +208,13 @@ private:
 
     template <typename Take>
     void ForEachKey(Request& request, Take take) const noexcept;
+    // Calls visit(rule, key) for each rule of the group the request's keys find (key: the number
+    // of the request's key that found it, or Request::kUnkeyed), until visit returns true.
     template <typename Visit>
     bool ForEachCandidate(Group group, Request& request, Visit visit) const noexcept;
     bool AnyMatches(Group group, Request& request) const noexcept;
     bool AnyHostRuleMatches(Group group, Request& request) const noexcept;
-    bool Applies(const Rule& rule, Request& request) const noexcept;
+    bool Applies(const Rule& rule, Request& request, std::size_t key) const noexcept;
     static bool PartyHolds(std::uint8_t party, Request& request) noexcept;
     bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;

@@ -63,7 +63,8 @@ private:
         Group group = NetworkFilter::kBlocks;
         bool counts = false;  // false for the redirect half of a "redirect=" rule
         std::array<std::uint8_t, 4> pairs = {};
-        std::uint64_t identity = 0;      // what "$badfilter" compares
+        std::uint16_t tokenAt = NetworkFilter::kNoToken;  // of the token it is filed under
+        std::uint64_t identity = 0;                       // what "$badfilter" compares
         std::uint64_t hostIdentity = 0;  // for a host line, that of "||host^" too; 0 otherwise
     };
 

@@ -325,7 +325,7 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         }
     };
     for (const std::uint32_t number : indexed) {
-        const Pending& rule = pending_[number];
+        Pending& rule = pending_[number];
         if (!indexed_) {
             fileUnkeyed(rule, number);
             continue;
@@ -338,6 +338,9 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         std::uint64_t best = 0;
         std::uint64_t bestScore = UINT64_MAX;
         NetworkFilter::Key bestKey = NetworkFilter::kTokenKey;
+        // Where the best token stands in a pattern (a regular expression's tokens stand nowhere
+        // fixed).
+        std::size_t bestTokenAt = NetworkFilter::kNoToken;
         const std::string_view host = LeadingHostOf(rule);
         // An exception for pages is looked up for a page's address apart from the request's own
         // keys; under its host, that costs the page's host alone.
@@ -367,6 +370,10 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
                 bestScore = score;
                 best = hash;
                 bestKey = NetworkFilter::kTokenKey;
+                const std::string_view pattern = PatternOf(rule);
+                bestTokenAt = (rule.flags & NetworkFilter::kRegex)
+                                  ? NetworkFilter::kNoToken
+                                  : static_cast<std::size_t>(token.data() - pattern.data());
             }
         });
         const std::uint64_t pageCost =
@@ -375,8 +382,14 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         const std::uint64_t requestCost = domainCost(
             rule.group, conditions.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
         const std::uint64_t domainsCost = std::min(pageCost, requestCost);
-        if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
+        const auto fileBest = [&] {
             file(rule.group, bestKey, best, number);
+            if (bestKey == NetworkFilter::kTokenKey && bestTokenAt < NetworkFilter::kNoToken) {
+                rule.tokenAt = static_cast<std::uint16_t>(bestTokenAt);
+            }
+        };
+        if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
+            fileBest();
             continue;
         }
         if (domainsCost != UINT64_MAX) {
@@ -391,7 +404,7 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         }
         // With a poor key, a rule for a few request types is better tried for those alone.
         if (bestScore != UINT64_MAX && std::popcount(rule.types) > 3) {
-            file(rule.group, bestKey, best, number);
+            fileBest();
             continue;
         }
         fileUnkeyed(rule, number);

@@ -54,6 +54,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
         rule.flags = pending.flags;
         rule.party = pending.party;
         rule.pairs = pending.pairs;
+        rule.tokenAt = pending.tokenAt;
         if (!(pending.flags & NetworkFilter::kRegex)) {
             rule.pattern = place(PatternOf(pending));
             rule.patternLength = pending.patternLength;

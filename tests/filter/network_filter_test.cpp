@@ -809,6 +809,33 @@ TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
               Action::kNone);
 }
 
+// A page can send thousands of addresses made of the words the lists' rules are filed under, over
+// and over to the cut. Each rule is tried once however often its word stands, and its pattern is
+// compared only where its word stands: no more places than the address has words.
+TEST(NetworkFilterMatching, AnAddressRepeatingRuleWordsTriesEachRuleOnceWhereItsWordIs) {
+    for (const int words : {20, 100}) {
+        std::string rules;
+        for (int i = 0; i < words; ++i) {
+            rules += "/word" + std::to_string(i) + "/ad^\n";
+        }
+        const NetworkFilter filter = FilterOf(rules);
+        for (const std::string_view last : {"word7/ad/", "word7/x/"}) {
+            std::string url = "https://x.example/";
+            std::size_t tokens = 2;  // x, example
+            for (int i = 0; url.size() < 4000; i = (i + 1) % words) {
+                url += "word" + std::to_string(i) + "/";
+                ++tokens;
+            }
+            url += last;
+            NetworkFilter::Work work;
+            const Action action = filter.Match({url, kPage, Type::kScript}, work).action;
+            EXPECT_EQ(action, last == "word7/ad/" ? Action::kBlock : Action::kNone) << words;
+            EXPECT_LE(work.rules, static_cast<std::size_t>(words)) << words << " " << last;
+            EXPECT_LE(work.places, tokens) << words << " " << last;
+        }
+    }
+}
+
 TEST(NetworkFilterMatching, ThreadsMatchAtOnce) {
     const NetworkFilter filter =
         FilterOf("||ads.example^\n/ad\\d+/\n@@||ads.example/ok^\n||ads.example/r$redirect=noopjs");
