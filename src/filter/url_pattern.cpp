@@ -196,43 +196,31 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const Ur
     const std::string_view text = pattern.text;
     const std::size_t star = text.find('*');
     const std::string_view first = text.substr(0, star);
-    const std::string_view rest = star == npos ? std::string_view() : text.substr(star + 1);
-    // Where the first part may start, and whether the first place it matches is the only one
-    // worth trying: with a '*' after it, a later start leaves less room for the rest.
-    const auto matchesFrom = [&](std::size_t at) {
-        const std::size_t length = matcher.MatchPartAt(first, at, pattern.host ? host.end : 0);
-        if (length == npos) {
-            return false;
-        }
-        if (star == npos) {
-            return !pattern.end || at + length == url.size();
-        }
-        return matcher.MatchesRest(rest, at + length, pattern.end);
-    };
+    if (star != npos) {
+        // The first part where it first matches as the anchors allow: a later start leaves less
+        // room for the rest, so where the rest does not match after it, it matches nowhere.
+        const Found placed = matcher.FirstPartPlaced(pattern, first);
+        return placed.at != npos &&
+               matcher.MatchesRest(text.substr(star + 1), placed.at + placed.length, pattern.end);
+    }
     if (pattern.host) {
+        // One part: each label start may hold it, to the end if the pattern is anchored there.
         if (host.begin >= host.end || host.end > url.size()) {
             return false;
         }
-        if (matchesFrom(host.begin)) {
-            return true;
-        }
-        if (host.literal) {
-            return false;
-        }
-        for (std::size_t at = host.begin + 1; at < host.end; ++at) {
-            if (url[at - 1] == '.' && matchesFrom(at)) {
-                return true;
+        for (std::size_t at = host.begin; at < host.end; ++at) {
+            if (matcher.MayStartAt(pattern, at)) {
+                const std::size_t length = matcher.MatchPartAt(first, at, host.end);
+                if (length != npos && (!pattern.end || at + length == url.size())) {
+                    return true;
+                }
             }
         }
         return false;
     }
     if (pattern.start) {
-        return matchesFrom(0);
-    }
-    if (star != npos) {
-        // Unanchored with a '*' after the first part: its first match is the best.
-        const Found found = matcher.FindPart(first, 0);
-        return found.at != npos && matcher.MatchesRest(rest, found.at + found.length, pattern.end);
+        const std::size_t length = matcher.MatchPartAt(first, 0);
+        return length != npos && (!pattern.end || length == url.size());
     }
     if (pattern.end) {
         return matcher.MatchesAtEnd(first, 0);

@@ -836,6 +836,29 @@ TEST(NetworkFilterMatching, AnAddressRepeatingRuleWordsTriesEachRuleOnceWhereIts
     }
 }
 
+// A "||" rule whose first part matches at a label of the host and whose rest does not match after
+// it cannot match from a label further right, which leaves the rest less room: the rest is looked
+// for once, not once a label. The rule is filed under its page's host (it has no token to file it
+// by), so it is tried for any address.
+TEST(NetworkFilterMatching, AHostAnchorIsNotTriedAgainAtEveryLabel) {
+    const NetworkFilter filter = FilterOf("||x*y^$domain=site.example\n");
+    std::string url = "https://";
+    for (int i = 0; i < 120; ++i) {
+        url += "x.";
+    }
+    url += "example/";
+    for (int i = 0; i < 1000; ++i) {
+        url += "yz";
+    }
+    for (const std::string_view end : {"", "y"}) {
+        const std::string address = url + std::string(end);
+        NetworkFilter::Work work;
+        EXPECT_EQ(filter.Match({address, kPage, Type::kScript}, work).action,
+                  end.empty() ? Action::kNone : Action::kBlock);
+        EXPECT_LE(work.places, address.size());
+    }
+}
+
 TEST(NetworkFilterMatching, ThreadsMatchAtOnce) {
     const NetworkFilter filter =
         FilterOf("||ads.example^\n/ad\\d+/\n@@||ads.example/ok^\n||ads.example/r$redirect=noopjs");
