@@ -329,10 +329,12 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     if (none) {
         return verdict;
     }
+    // The highest priority wins, and among as high ones the rule first in the lists.
     const Conditions* best = nullptr;
     ForEachCandidate(kRedirects, request, [&](const Rule& rule, std::size_t key) {
         const Conditions& conditions = conditions_[rule.conditions];
-        if ((!best || conditions.priority > best->priority) &&
+        if ((!best || conditions.priority > best->priority ||
+             (conditions.priority == best->priority && conditions.order < best->order)) &&
             !(conditions.resource < 64 &&
               (takenAway & (std::uint64_t{1} << conditions.resource))) &&
             Applies(rule, request, key)) {

@@ -154,6 +154,9 @@ private:
         std::uint16_t methods = 0;  // bits of MethodBit (network_rule.h) it holds for
         std::int16_t priority = 0;  // of a redirect
         std::uint8_t resource = 0;  // of a redirect or a redirect exception
+        // Of a redirect (whose conditions are its own): where its rule stands in the lists, which
+        // tells between redirects of one priority, as the lists' order does.
+        std::uint32_t order = 0;
     };
 
     // What a rule on a whole host says beyond its host. A host in wholeHosts_ has a kind

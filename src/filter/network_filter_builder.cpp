@@ -138,11 +138,13 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
     conditions.methods = read.methods;
     conditions.resource = read.resource;
     conditions.priority = read.priority;
+    const bool redirect = !read.exception && read.redirect != NetworkRule::Redirect::kNone;
+    conditions.order = redirect ? static_cast<std::uint32_t>(pending_.size()) : 0;
     if (read.regex) {
         rule.flags |= NetworkFilter::kRegex;
         conditions.regex = static_cast<std::uint32_t>(filter_.regexLiterals_.size());
     }
-    if (!AddConditions(conditions, read.regex, rule.conditions)) {
+    if (!AddConditions(conditions, read.regex || redirect, rule.conditions)) {
         return false;  // more than 65,536 sets of conditions: no real set of lists comes near
     }
     if (read.regex) {

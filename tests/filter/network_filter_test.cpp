@@ -368,6 +368,12 @@ TEST(NetworkFilterSyntax, Redirects) {
          "https://ads.example/a.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
         {"||ads.example^$script,redirect=noopjs\n||ads.example^$redirect-rule=none:5",
          "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        // Among as high priorities the rule first in the lists wins, however the index files them
+        // (under the host, under a token).
+        {"/ad.js$script,redirect=noopjs\n||ads.example^$script,redirect=nooptext",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^$script,redirect=nooptext\n/ad.js$script,redirect=noopjs",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kRedirect, "noop.txt"},
         {"||ads.example^$script,redirect=none", "https://ads.example/a.js", kPage, Type::kScript,
          Action::kBlock},
         // Redirect exceptions let the block stand.
