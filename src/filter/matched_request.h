@@ -19,11 +19,13 @@
 
 namespace lumaru {
 
-// Addresses are matched as their first this many bytes, lower-cased on the stack: matching never
-// allocates, and the cost of a pattern rule stays bounded however long an address is. Longer
-// addresses are rare (tracking beacons with whole pages in their query) and their host, which the
-// most rules are about, lies at their start.
+// Addresses are matched as at most this many of their bytes, lower-cased on the stack: matching
+// never allocates, and the cost of a pattern rule stays bounded however long an address is.
+// Longer addresses are rare (tracking beacons with whole pages in their query); of one, its first
+// kMatchedStart bytes (its host, which the most rules are about, and what follows it) and its last
+// ones (its file, which "|" and padding are about) are matched, with the gap between them kept.
 inline constexpr std::size_t kMatchedUrlLength = 4096;
+inline constexpr std::size_t kMatchedStart = 3072;
 // The most tokens an address as matched holds: one at every other byte.
 inline constexpr std::size_t kMaxTokens = kMatchedUrlLength / 2 + 1;
 // The most keys of the index one request can find: a token each, and each label of its host and of
@@ -60,10 +62,12 @@ struct NetworkFilter::Request {
             1u << (number < kRequestTypeCount ? number
                                               : static_cast<unsigned>(RequestType::kOther)));
         methodBit = MethodBit(request.method);
-        // The address as matched: its first kMatchedUrlLength bytes, with its host's trailing dot
-        // left out ("https://ads.example./") and its host in lower case, which name the same
-        // host even for "$match-case"; and all of it in lower case.
-        const std::string_view given = request.url.substr(0, kMatchedUrlLength);
+        // The address as matched (its start and its end when it is longer), with its host's
+        // trailing dot left out ("https://ads.example./") and its host in lower case, which name
+        // the same host even for "$match-case"; and all of it in lower case.
+        const bool cut = request.url.size() > kMatchedUrlLength;
+        const std::string_view given =
+            request.url.substr(0, cut ? kMatchedStart : kMatchedUrlLength);
         hostName = HostOfUrl(given);
         if (!hostName.empty()) {
             host.begin = static_cast<std::size_t>(hostName.data() - given.data());
@@ -80,6 +84,12 @@ struct NetworkFilter::Request {
         }
         for (std::size_t i = host.begin; i < std::min(host.end, dot); ++i) {
             original[i] = AsciiLower(original[i]);
+        }
+        if (cut) {
+            const std::string_view end =
+                request.url.substr(request.url.size() - kMatchedUrlLength + kMatchedStart);
+            gap = size;
+            size = std::copy(end.begin(), end.end(), original + size) - original;
         }
         std::transform(original, original + size, lowered, [](char c) { return AsciiLower(c); });
         url = std::string_view(original, size);
@@ -137,6 +147,9 @@ struct NetworkFilter::Request {
     std::uint16_t methodBit = 0;
     std::string_view hostName;
     UrlHost host;
+    // Where the middle of a longer address was left out, between its start and its end in url
+    // and lower; npos when nothing was.
+    std::size_t gap = std::string_view::npos;
     std::string_view pageHost;
     std::string_view url;    // the address as matched: original[0, its size)
     std::string_view lower;  // the same in lower case: lowered[0, its size)

@@ -115,8 +115,14 @@ void NetworkFilter::ForEachKey(Request& request, Take take) const noexcept {
     if (has(kTokenKey)) {
         // A token met twice is looked up twice: cheaper than remembering them; the keys found
         // are kept once.
-        ReadTokens(request.lower,
+        // The start and the end of an address whose middle was left out, apart: no token
+        // runs across the gap.
+        const std::size_t gap = std::min(request.gap, request.lower.size());
+        ReadTokens(request.lower.substr(0, gap),
                    [&](std::uint64_t hash, std::size_t start) { look(kTokenKey, hash, start); });
+        ReadTokens(request.lower.substr(gap), [&](std::uint64_t hash, std::size_t start) {
+            look(kTokenKey, hash, gap + start);
+        });
     }
 }
 
@@ -238,12 +244,13 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request, std::size_t key)
         const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
                                  (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
                                  (rule.flags & kHostAnchor) != 0};
-        const std::string_view url = (rule.flags & kMatchCase) ? request.url : request.lower;
+        const MatchedUrl url{(rule.flags & kMatchCase) ? request.url : request.lower, request.host,
+                             request.gap};
         std::size_t& places = request.work->places;
-        const bool matches = rule.tokenAt != kNoToken && key != Request::kUnkeyed
-                                 ? MatchesUrlPatternAt(pattern, url, request.host, rule.tokenAt,
-                                                       request.TokenStarts(key), places)
-                                 : MatchesUrlPattern(pattern, url, request.host, places);
+        const bool matches =
+            rule.tokenAt != kNoToken && key != Request::kUnkeyed
+                ? MatchesUrlPatternAt(pattern, url, rule.tokenAt, request.TokenStarts(key), places)
+                : MatchesUrlPattern(pattern, url, places);
         if (!matches) {
             return false;
         }
@@ -260,7 +267,16 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request, std::size_t key)
     if (conditions.denyallow != 0 && InDomainList(conditions.denyallow, request, false)) {
         return false;
     }
-    return !(rule.flags & kRegex) || regexes_[conditions.regex].Matches(request.url);
+    if (!(rule.flags & kRegex)) {
+        return true;
+    }
+    // An address's start and end, when its middle was left out, each as far as it goes.
+    const LazyRegex& regex = regexes_[conditions.regex];
+    if (request.gap == std::string_view::npos) {
+        return regex.Matches(request.url);
+    }
+    return regex.Matches(request.url.substr(0, request.gap), true, false) ||
+           regex.Matches(request.url.substr(request.gap), false, true);
 }
 
 bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noexcept {

@@ -20,6 +20,7 @@ struct Found {
 struct Matcher {
     std::string_view url;
     const UrlHost& host;
+    std::size_t gap;
     std::size_t& places;
 
     // The length of the part's match at `at`, or npos. A part has no '*'; its '^' takes a
@@ -36,9 +37,13 @@ struct Matcher {
     }
 
     // The same, comparing the part's bytes from `pivot` on first, then those before it: each
-    // byte of a part has its place in the address, as a '^' takes nothing only past the end.
+    // byte of a part has its place in the address, as a '^' takes nothing only past the end. A
+    // part never spans the gap.
     std::size_t ComparePartFrom(std::string_view part, std::size_t at, std::size_t hostEnd,
                                 std::size_t pivot) const {
+        if (at < gap && gap < at + std::min(part.size(), url.size() - at)) {
+            return npos;
+        }
         const auto fits = [&](std::size_t k) {
             const std::size_t i = at + k;
             if (part[k] == '^') {
@@ -190,9 +195,11 @@ struct Matcher {
 
 }  // namespace
 
-bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
+bool MatchesUrlPattern(const UrlPattern& pattern, const MatchedUrl& matched,
                        std::size_t& places) noexcept {
-    const Matcher matcher{url, host, places};
+    const std::string_view url = matched.text;
+    const UrlHost& host = matched.host;
+    const Matcher matcher{url, host, matched.gap, places};
     const std::string_view text = pattern.text;
     const std::size_t star = text.find('*');
     const std::string_view first = text.substr(0, star);
@@ -228,10 +235,11 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const Ur
     return matcher.FindPart(first, 0).at != npos;
 }
 
-bool MatchesUrlPatternAt(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
-                         std::size_t tokenAt, std::span<const std::uint16_t> tokenStarts,
-                         std::size_t& places) noexcept {
-    const Matcher matcher{url, host, places};
+bool MatchesUrlPatternAt(const UrlPattern& pattern, const MatchedUrl& matched, std::size_t tokenAt,
+                         std::span<const std::uint16_t> tokenStarts, std::size_t& places) noexcept {
+    const std::string_view url = matched.text;
+    const UrlHost& host = matched.host;
+    const Matcher matcher{url, host, matched.gap, places};
     const std::string_view text = pattern.text;
     if (tokenAt >= text.size()) {
         return false;

@@ -58,11 +58,20 @@ struct UrlHost {
     bool literal = false;
 };
 
-// Whether the pattern matches the address, compared byte for byte (the caller lowers both for a
-// match without regard to letter case). Time at most about the address's length times the
-// pattern's; reads nothing outside either. Adds to `places` each place in the address a part of
-// the pattern was compared at, the measure of its work.
-bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
+// The address a pattern is matched against: its text (the caller lowers both for a match without
+// regard to letter case), where its host lies, and where the middle of an overlong address was
+// left out of it (no part of a pattern matches across that gap, which only a '*' spans; npos when
+// nothing was).
+struct MatchedUrl {
+    std::string_view text;
+    UrlHost host;
+    std::size_t gap = std::string_view::npos;
+};
+
+// Whether the pattern matches the address, compared byte for byte. Time at most about the
+// address's length times the pattern's; reads nothing outside either. Adds to `places` each place
+// in the address a part of the pattern was compared at, the measure of its work.
+bool MatchesUrlPattern(const UrlPattern& pattern, const MatchedUrl& url,
                        std::size_t& places) noexcept;
 
 // The same for a pattern that holds a token (index_keys.h) at `tokenAt` in its text, which the
@@ -70,8 +79,7 @@ bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url, const Ur
 // pattern is compared only where the token's part would put one of `tokenStarts` (ascending) at
 // the token, and the parts around it each once. Time about the pattern's length times the token's
 // places, and the address's length for each '*'.
-bool MatchesUrlPatternAt(const UrlPattern& pattern, std::string_view url, const UrlHost& host,
-                         std::size_t tokenAt, std::span<const std::uint16_t> tokenStarts,
-                         std::size_t& places) noexcept;
+bool MatchesUrlPatternAt(const UrlPattern& pattern, const MatchedUrl& url, std::size_t tokenAt,
+                         std::span<const std::uint16_t> tokenStarts, std::size_t& places) noexcept;
 
 }  // namespace lumaru

@@ -786,8 +786,8 @@ TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
         {"https:///banner/", Action::kBlock},
         {"data:text/html,<a href=https://ads.example/>", Action::kNone},
         {"https://[::1]/banner/", Action::kBlock},
-        // Past its first 4 KiB an address is matched as those bytes.
-        {huge + "banner/", Action::kNone},
+        // An address past 4 KiB is matched as its first 3 KiB and its last 1 KiB.
+        {huge + "banner/", Action::kBlock},
         {"https://y.example/banner/" + huge, Action::kBlock},
         {huge, Action::kNone},
         {longHost, Action::kBlock},
@@ -862,6 +862,47 @@ TEST(NetworkFilterMatching, AHostAnchorIsNotTriedAgainAtEveryLabel) {
         EXPECT_EQ(filter.Match({address, kPage, Type::kScript}, work).action,
                   end.empty() ? Action::kNone : Action::kBlock);
         EXPECT_LE(work.places, address.size());
+    }
+}
+
+// An address longer than is matched: its first 3 KiB and its last 1 KiB are, with the gap between
+// them honest. Padding does not hide what stands at an address's end; the end of the bytes read
+// from its start is no end for "|", a trailing '^' or a regular expression's '$'; and no pattern's
+// text spans the gap, which only a '*' crosses.
+TEST(NetworkFilterMatching, ALongAddressIsJudgedByItsStartAndItsEnd) {
+    const std::string start = "https://x.example/";
+    // The address with `at` ending `kept` bytes into it and `then` after.
+    const auto ending = [&](std::size_t kept, std::string_view at, std::string_view then) {
+        std::string url = start;
+        url.resize(kept - at.size(), 'p');
+        return url + std::string(at) + std::string(then);
+    };
+    const std::string after(2000, 'q');
+    const std::string last(1020, 'z');
+    const struct {
+        std::string_view rules;
+        std::string url;
+        Action action;
+    } cases[] = {
+        {"/ads.js", start + std::string(5000, 'p') + "/ads.js", Action::kBlock},
+        {"/ads.js|", start + std::string(5000, 'p') + "/ads.js", Action::kBlock},
+        {"/ad/*.js|", start + "ad/" + std::string(5000, 'p') + ".js", Action::kBlock},
+        // Where the first 4 KiB end, and where the first 3 KiB do: neither is the end.
+        {"swf|", ending(4096, ".swf", "?" + after), Action::kNone},
+        {"swf|", ending(3072, ".swf", "?" + after), Action::kNone},
+        {"/ads^", ending(4096, "/ads", "x" + after), Action::kNone},
+        {"/ads^", ending(3072, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", ending(4096, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", ending(3072, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", start + std::string(5000, 'p') + "/ads", Action::kBlock},
+        // Text on both sides of the gap is not side by side.
+        {"/ads.js", ending(3072, "/ad", after + "s.js" + last), Action::kNone},
+        {"/ad*s.js", ending(3072, "/ad", after + "s.js" + last), Action::kBlock},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameOf(FilterOf(c.rules).Match({c.url, kPage, Type::kScript}).action),
+                  NameOf(c.action))
+            << c.rules << " " << c.url.size();
     }
 }
 
