@@ -17,13 +17,12 @@ namespace {
 
 using Kind = NetworkRuleLine::Kind;
 
-constexpr std::size_t npos = std::string_view::npos;
-
-// Room for `more` elements, growing at least twice as large as it was, as push_back would.
+// Room for `more` elements beyond those held, when they do not fit: exactly, so that a list's
+// arrays are never twice the size their rules need.
 template <typename Container>
 void MakeRoom(Container& container, std::size_t more) {
     if (container.size() + more > container.capacity()) {
-        container.reserve(std::max(container.size() + more, 2 * container.capacity()));
+        container.reserve(container.size() + more);
     }
 }
 
@@ -201,10 +200,21 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
 void NetworkFilterBuilder::AddFilterList(std::string_view text, FilterListStats* stats) {
     FilterListStats unused;
     FilterListStats& counts = stats ? *stats : unused;
-    // Room for a rule a line, so that the arrays do not move again and again as they grow.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    MakeRoom(pending_, lines);
-    MakeRoom(filter_.bytes_, text.size() / 2);
+    // Room for what the list's rule lines can keep, so that the arrays do not move again and
+    // again as they grow, nor take room for its blank lines, comments and cosmetic rules: a rule
+    // each (a few keep two), and the text of each (a regular expression's twice: the text it
+    // needs too), with a byte more for a host line's '^'.
+    std::size_t rules = 0;
+    std::size_t bytes = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (ClassifyLine(line) == LineClass::kRule) {
+            ++rules;
+            bytes += line.size() + 1 +
+                     (line.starts_with('/') || line.starts_with("@@/") ? line.size() : 0);
+        }
+    });
+    MakeRoom(pending_, rules + rules / 16);
+    MakeRoom(filter_.bytes_, bytes);
     ForEachActiveLine(text, counts, [&](std::string_view line) {
         const NetworkRuleLine read = ReadNetworkRule(line);
         const NetworkRule& rule = read.rule;

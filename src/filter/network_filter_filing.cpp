@@ -265,15 +265,17 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
 
     // How many rules of a group each key could file, to file each rule under its rarest: a
     // lookup reads only its own group's rules of a key.
-    KeyCounts counts(indexed.size() / 2);
-    const auto countOf = [&](Group group, NetworkFilter::Key key,
-                             std::uint64_t hash) -> std::uint32_t& {
-        return counts[NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1)];
+    KeyCounts counts(indexed.size() * 2);
+    const auto keyOf = [](Group group, NetworkFilter::Key key, std::uint64_t hash) {
+        return NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1);
+    };
+    const auto countOf = [&](Group group, NetworkFilter::Key key, std::uint64_t hash) {
+        return counts.Count(keyOf(group, key, hash));
     };
     for (const std::uint32_t number : indexed) {
         const Pending& rule = pending_[number];
-        const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
-            ++countOf(rule.group, key, hash);
+        const auto count = [&](NetworkFilter::Key key, std::uint64_t hash) {
+            counts.Add(keyOf(rule.group, key, hash));
         };
         // A rule on a whole host is filed under it whatever the counts: it is not counted, the
         // rules with a path on a host weigh their host by each other.
@@ -282,18 +284,18 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
             continue;
         }
         if (!host.empty()) {
-            ++countOf(rule.group, NetworkFilter::kHostKey, HostHash(host));
+            count(NetworkFilter::kHostKey, HostHash(host));
         }
         forEachToken(rule, [&](std::string_view token) {
-            ++countOf(rule.group, NetworkFilter::kTokenKey, TokenHash(token));
+            count(NetworkFilter::kTokenKey, TokenHash(token));
         });
         if (fileable(conditionsOf(rule).domains)) {
             forEachIncluded(conditionsOf(rule).domains, NetworkFilter::kPageDomainKey,
-                            NetworkFilter::kPageEntityKey, countDomains);
+                            NetworkFilter::kPageEntityKey, count);
         }
         if (fileable(conditionsOf(rule).to)) {
             forEachIncluded(conditionsOf(rule).to, NetworkFilter::kHostKey,
-                            NetworkFilter::kRequestEntityKey, countDomains);
+                            NetworkFilter::kRequestEntityKey, count);
         }
     }
     // What filing under a domain list costs a request: the most rules one of its hosts files.
