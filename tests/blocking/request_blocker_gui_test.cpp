@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 LoopbackHttpServer& Proxy() {
     static LoopbackHttpServer* proxy = [] {
         auto* server = new LoopbackHttpServer([](const Request& request) {
+            if (request.target == "http://selfnav.lumaru-test.example/start.html") {
+                return Reply::Ok(
+                    "<html><body><script>location.href = '/ad-frame.html';</script></body></html>");
+            }
             return Reply::Ok("<html><body>outside " + request.target + "</body></html>");
         });
         const QByteArray flags =
@@ -281,6 +285,31 @@ TEST_F(RequestBlockerTest, ABlockedFrameComesBackEmpty) {
     }));
     // The ad script and pictures fail as before: there is nothing to show in their place.
     EXPECT_GE(std::count(standIns.begin(), standIns.end(), QString()), 3);
+}
+
+// A frame whose page sends it on to another page of its own site starts that load itself, so
+// the engine names the frame as its initiator; the lists mean the frame's loads for the page that
+// holds the frame, to which the ad is a third party.
+TEST_F(RequestBlockerTest, AFrameThatSendsItselfOnIsJudgedByThePageHoldingIt) {
+    pages_ = [](const Request& request) -> std::optional<Reply> {
+        if (request.target == "/holds-frame.html") {
+            return Reply::Ok(
+                "<html><body><iframe src=\"http://selfnav.lumaru-test.example/start.html\">"
+                "</iframe></body></html>");
+        }
+        return std::nullopt;
+    };
+    std::vector<QString> standIns;
+    const QObject scope;
+    QObject::connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, &scope,
+                     [&](const QUrl&, const QString& standIn) { standIns.push_back(standIn); });
+    const std::size_t before = Proxy().RequestCount();
+    LoadMain();
+    ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    main_->MainBrowser()->SetAddress(Url("/holds-frame.html"));
+    EXPECT_TRUE(WaitUntil([&] { return !standIns.empty(); }));
+    EXPECT_TRUE(Proxied(before, "http://selfnav.lumaru-test.example/start.html"));
+    EXPECT_FALSE(Proxied(before, "http://selfnav.lumaru-test.example/ad-frame.html"));
 }
 
 // A page that sends the browser to a host on the malware lists gets the program's warning page,
