@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "filter/filter_line.h"
+#include "filter/host_name.h"
 #include "filter/list_lines.h"
 
 namespace lumaru {
@@ -116,29 +117,20 @@ bool LooksLikeHtml(std::string_view text) {
     return markup;
 }
 
+// A list header, a "! Title:" line, or a hosts file, which has neither: its first rule is a
+// hosts file's line.
 bool HasListHeader(std::string_view text) {
     bool found = false;
+    bool ruleSeen = false;
     ForFirstLines(text, [&](std::string_view line) {
         const bool bracketed = line.size() > 2 && line.front() == '[' && line.back() == ']';
-        found = bracketed || HeaderValue(line, "Title").has_value();
+        const bool rule = ClassifyLine(line) == LineClass::kRule;
+        found = bracketed || HeaderValue(line, "Title").has_value() ||
+                (rule && !ruleSeen && ReadHostsFileLine(line).isHostsLine);
+        ruleSeen = ruleSeen || rule;
         return !found;
     });
     return found;
-}
-
-bool IsIpv4(std::string_view text) {
-    int parts = 0;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('.'), text.size());
-        const std::string_view part = text.substr(0, end);
-        if (part.empty() || part.size() > 3 ||
-            part.find_first_not_of("0123456789") != std::string_view::npos) {
-            return false;
-        }
-        ++parts;
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return parts == 4;
 }
 
 // A rule line as the lists write them: no blank in a network rule's pattern (a blank never
@@ -149,7 +141,7 @@ bool ReadsAsRule(std::string_view line) {
         return true;
     }
     const std::string_view address = line.substr(0, blank);
-    if (address == "::" || address == "::1" || IsIpv4(address)) {
+    if (address == "::" || address == "::1" || IsIpv4Address(address)) {
         const std::string_view host = TrimmedLine(line.substr(blank));
         return !host.empty() && host.find_first_of(" \t") == std::string_view::npos;
     }

@@ -102,8 +102,12 @@ TEST(NetworkFilterSyntax, Patterns) {
         {"||*.cdn.example/ad", "https://x.cdn.example/ad", kPage, Type::kImage, Action::kBlock},
         {"||1.2.3.4^", "http://1.2.3.4:81/x", kPage, Type::kImage, Action::kBlock},
         {"||2.3.4^", "http://1.2.3.4/x", kPage, Type::kImage, Action::kNone},
-        // A line that is only a host means the host and its subdomains.
+        // A line that is only a host means the host and its subdomains, and so does a hosts
+        // file's line, but for this machine's own names.
         {"ads.example", "https://cdn.ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"0.0.0.0 ads.example", "https://cdn.ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"127.0.0.1 localhost.localdomain", "http://localhost.localdomain/x", kPage, Type::kImage,
+         Action::kNone},
         {"ads.example", "https://x.net/ads.example", kPage, Type::kImage, Action::kNone},
         // Regular expressions, letter case ignored; a pattern between slashes is one.
         {"/banner/", "https://a.example/banners/1.gif", kPage, Type::kImage, Action::kBlock},

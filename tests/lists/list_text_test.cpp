@@ -71,6 +71,9 @@ TEST(ListText, OnlyAFilterListPasses) {
         {"a hosts file",
          "# Title: Hosts\n0.0.0.0 ads.example\n127.0.0.1 t.example\n::1 x.example\n", "", 0,
          ListFault::kNone},
+        {"a hosts file without a title",
+         "# blocked hosts\n127.0.0.1 localhost\n::1 localhost\n\n0.0.0.0 ads.example\n", "", 0,
+         ListFault::kNone},
         {"regular expressions and cosmetic rules with blanks",
          "! Title: R\n/ad[ ]banner/\nexample.com##+js(set, a, b)\n||x.example^\n"
          "||y.example^$csp=script-src 'none'\n",
