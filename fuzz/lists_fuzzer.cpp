@@ -59,8 +59,9 @@ FUZZ_TARGET FuzzListText(std::string_view input) {
     ListLimits limits;
     limits.maxBytes = 1 << 16;
     limits.maxRules = 1000;
-    const ListCheck check =
-        CheckListText(input, CharsetOfContentType(input.substr(0, 80)), limits, input.size() % 50);
+    const ListCheck check = CheckListText(
+        input, CharsetOfContentType(input.substr(0, 80)), limits,
+        {.rules = input.size() % 50, .header = ReadListHeader(input.substr(input.size() / 2))});
     Check(!check.Accepted() || check.count <= limits.maxRules);
     ReadListHeader(input);
     CountRules(input);

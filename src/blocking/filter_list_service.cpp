@@ -152,6 +152,7 @@ ListJob FilterListService::MakeJob() const {
     job.bounds = Bounds();
     for (const auto& [id, state] : states_) {
         job.retryAt[id] = state.retryAt;
+        job.smallerSeen[id] = state.smallerSeen;
     }
     return job;
 }
@@ -173,6 +174,7 @@ void FilterListService::Schedule(ListJob job) {
     ready.fetch = job.fetch;
     ready.named = std::move(job.named);
     ready.build = job.build;
+    ready.userAsked = job.userAsked;
     running_ = true;
     const std::uint64_t serial = ++serial_;
     timer_.stop();
@@ -238,7 +240,11 @@ void FilterListService::OnChecked(const ListChecked& checked) {
         ++state.failures;
         state.retryAt = checked.at + RetryDelay(state.failures).count();
         state.problem = DescribeListProblem(checked.problem, Bounds().limits);
+        if (checked.problem.check.fault == ListFault::kShrunk) {
+            state.smallerSeen = checked.problem.check.fingerprint;
+        }
     } else {
+        state.smallerSeen = 0;
         state.failures = 0;
         state.retryAt = 0;
         state.problem.clear();
@@ -297,6 +303,7 @@ void FilterListService::UpdateNow() {
     }
     ListJob job;
     job.fetch = ListJob::Fetch::kAll;
+    job.userAsked = true;
     Schedule(std::move(job));
 }
 
@@ -381,6 +388,7 @@ void FilterListService::RemoveList(const std::string& id) {
     std::erase(choices_.off, id);
     WriteListChoices(choices_);
     QFile::remove(KeptListPath(KeptListsFolder(), id));
+    QFile::remove(KeptCheckPath(KeptListsFolder(), id));
     states_.erase(id);
     Replan();
     ListJob job;

@@ -88,6 +88,7 @@ private:
         QString problem;  // the last check's failure; empty when it went well
         int failures = 0;
         std::int64_t retryAt = 0;
+        std::uint64_t smallerSeen = 0;  // a far smaller text refused last: taken if it comes again
         std::int64_t dueAt = 0;
         std::int64_t checkedAt = 0;  // when it was last found current or new
         bool arrived = false;        // that check brought a newer copy

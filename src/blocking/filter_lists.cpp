@@ -18,6 +18,8 @@ constexpr qint64 kMaxShippedBytes = qint64{64} << 20;
 // A kept copy is a list within the limits, and a header of a few lines.
 constexpr qint64 kMaxKeptBytes = static_cast<qint64>(ListLimits{}.maxBytes) + (qint64{64} << 10);
 constexpr qint64 kMaxCatalogueBytes = qint64{4} << 20;
+// A check's file is a few short lines.
+constexpr qint64 kMaxCheckBytes = qint64{16} << 10;
 
 // The public suffix list beside the lists, named so that it is not read as one.
 constexpr char kPublicSuffixList[] = "public_suffix_list.dat";
@@ -53,6 +55,21 @@ QString KeptListsFolder() {
 
 QString KeptListPath(const QString& keptFolder, const std::string& id) {
     return keptFolder + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".txt");
+}
+
+QString KeptCheckPath(const QString& keptFolder, const std::string& id) {
+    return keptFolder + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".check");
+}
+
+std::optional<KeptListFile> ReadKeptCopy(const QString& keptFolder, const std::string& id,
+                                         QByteArray& bytes) {
+    bytes = ReadWholeFile(KeptListPath(keptFolder, id), kMaxKeptBytes);
+    std::optional<KeptListFile> kept = ParseKeptList(View(bytes));
+    if (kept) {
+        const QByteArray check = ReadWholeFile(KeptCheckPath(keptFolder, id), kMaxCheckBytes);
+        ApplyKeptCheck(*kept, ParseKeptCheck(View(check)));
+    }
+    return kept;
 }
 
 std::vector<CatalogueList> ReadCatalogue(const QString& listsFolder) {

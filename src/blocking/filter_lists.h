@@ -11,6 +11,7 @@
 #include "filter/filter_list_stats.h"
 #include "filter/host_filter.h"
 #include "filter/network_filter.h"
+#include "lists/kept_list.h"
 #include "lists/list_catalogue.h"
 #include "lists/list_filters.h"
 #include "lists/list_plan.h"
@@ -33,6 +34,13 @@ QString OwnBlockedHostsPath();
 // folder (~/.local/share/lumaru/filter-lists/<id>.txt).
 QString KeptListsFolder();
 QString KeptListPath(const QString& keptFolder, const std::string& id);
+// The file of a kept copy's last check, beside the copy (kept_list.h's KeptListCheck).
+QString KeptCheckPath(const QString& keptFolder, const std::string& id);
+
+// A list's kept copy, as its last check left it; nothing when there is none or it is damaged.
+// `bytes` receives the copy's file, which its text is a view into.
+std::optional<KeptListFile> ReadKeptCopy(const QString& keptFolder, const std::string& id,
+                                         QByteArray& bytes);
 
 // The catalogue of lists in the shipped folder (assets.json); none when it is missing or
 // unreadable.

@@ -30,9 +30,13 @@ struct ListJob {
     ListFetchBounds bounds;
     // Per list id: when it may be tried again after a failure, seconds since 1970.
     std::map<std::string, std::int64_t> retryAt;
+    // Per list id: the fingerprint of a far smaller text refused last (ListBaseline::smallerSeen).
+    std::map<std::string, std::uint64_t> smallerSeen;
+    // The user asked for the fetch ("立即更新"): a far smaller text is taken at once.
+    bool userAsked = false;
 
-    // Merges another request into this one: the wider fetch, both lists of names, either build.
-    // The plan and the rest are taken afresh when the job starts.
+    // Merges another request into this one: the wider fetch, both lists of names, either build,
+    // whether the user asked. The plan and the rest are taken afresh when the job starts.
     void Merge(const ListJob& other);
 };
 

@@ -36,8 +36,12 @@ QString DescribeText(const ListCheck& check, const ListLimits& limits) {
             return QStringLiteral("列表有 %1 条规则，超过每个列表 %2 条的上限")
                 .arg(Count(check.count), Count(limits.maxRules));
         case ListFault::kShrunk:
-            return QStringLiteral("列表只有 %1 条规则，不到现用副本 %2 条的一半，可能不完整")
+            return QStringLiteral(
+                       "列表只有 %1 条规则，不到现用副本 %2 条的一半，可能不完整"
+                       "（再次收到同样的列表，或点“立即更新”时采用）")
                 .arg(Count(check.count), Count(check.previous));
+        case ListFault::kOlder:
+            return QStringLiteral("收到的是比现用副本更旧的版本");
     }
     return {};
 }

@@ -7,6 +7,7 @@ namespace lumaru {
 namespace {
 
 constexpr std::string_view kHeader = "lumaru-filter-list 1\n";
+constexpr std::string_view kCheckHeader = "lumaru-filter-check 1\n";
 constexpr std::string_view kEnd = "\nend\n";
 // No field line of a kept copy comes near this.
 constexpr std::size_t kMaxFieldBytes = 4096;
@@ -80,6 +81,46 @@ std::optional<KeptListFile> ParseKeptList(std::string_view bytes) {
     kept.info.lastModified = Clean(modified);
     kept.text = bytes.substr(0, textSize);
     return kept;
+}
+
+std::string KeptCheckBytes(const KeptListCheck& check) {
+    std::string bytes(kCheckHeader);
+    bytes.append("fetched ").append(std::to_string(std::max<std::int64_t>(check.fetched, 0)));
+    bytes.append("\nchecked ").append(std::to_string(std::max<std::int64_t>(check.checked, 0)));
+    bytes.append("\naddress ").append(Clean(check.address));
+    bytes.append("\netag ").append(Clean(check.etag));
+    bytes.append("\nmodified ").append(Clean(check.lastModified));
+    bytes.append(kEnd);
+    return bytes;
+}
+
+std::optional<KeptListCheck> ParseKeptCheck(std::string_view bytes) {
+    if (!bytes.starts_with(kCheckHeader)) {
+        return std::nullopt;
+    }
+    bytes.remove_prefix(kCheckHeader.size());
+    KeptListCheck check;
+    std::string_view fetched, checked, address, etag, modified;
+    if (!TakeField(bytes, "fetched", fetched) || !TakeField(bytes, "checked", checked) ||
+        !TakeField(bytes, "address", address) || !TakeField(bytes, "etag", etag) ||
+        !bytes.starts_with("modified ") || !bytes.ends_with(kEnd) ||
+        !ReadNumber(fetched, check.fetched) || !ReadNumber(checked, check.checked)) {
+        return std::nullopt;
+    }
+    modified = bytes.substr(9, bytes.size() - 9 - kEnd.size());
+    check.address = Clean(address);
+    check.etag = Clean(etag);
+    check.lastModified = Clean(modified);
+    return check;
+}
+
+void ApplyKeptCheck(KeptListFile& kept, const std::optional<KeptListCheck>& check) {
+    if (check && check->fetched == kept.info.fetched) {
+        kept.info.checked = std::max(kept.info.checked, check->checked);
+        kept.info.address = check->address;
+        kept.info.etag = check->etag;
+        kept.info.lastModified = check->lastModified;
+    }
 }
 
 }  // namespace lumaru

@@ -34,4 +34,20 @@ std::string KeptListBytes(const KeptListInfo& info, std::string_view text);
 // foreign, damaged).
 std::optional<KeptListFile> ParseKeptList(std::string_view bytes);
 
+// What the last check of a kept copy found: its source said the copy is current, with the
+// validators and from the address it gave then. Kept beside the copy in a small file of its own,
+// so that a check never writes the copy (up to the lists' size limit) again.
+struct KeptListCheck {
+    std::int64_t fetched = 0;  // the copy it is about: when that copy's text arrived
+    std::int64_t checked = 0;
+    std::string address;
+    std::string etag;
+    std::string lastModified;
+};
+std::string KeptCheckBytes(const KeptListCheck& check);
+std::optional<KeptListCheck> ParseKeptCheck(std::string_view bytes);
+
+// The kept copy as its last check left it, when the check is about this very copy.
+void ApplyKeptCheck(KeptListFile& kept, const std::optional<KeptListCheck>& check);
+
 }  // namespace lumaru

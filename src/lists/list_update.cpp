@@ -59,12 +59,19 @@ ListUpdate Failed(ListProblem problem) {
     return update;
 }
 
-ListUpdate Current(const KeptListFile& kept, std::int64_t now) {
-    KeptListInfo info = kept.info;
-    info.checked = now;
+// The kept copy is current, as the source at `address` said, with the validators that go out
+// with the next request.
+ListUpdate Current(const KeptListFile& kept, std::string address, std::string etag,
+                   std::string lastModified, std::int64_t now) {
+    KeptListCheck check;
+    check.fetched = kept.info.fetched;
+    check.checked = now;
+    check.address = std::move(address);
+    check.etag = std::move(etag);
+    check.lastModified = std::move(lastModified);
     ListUpdate update;
     update.result = ListUpdate::Result::kCurrent;
-    update.keptBytes = KeptListBytes(info, kept.text);
+    update.checkBytes = KeptCheckBytes(check);
     return update;
 }
 
@@ -78,7 +85,8 @@ ListUpdate Fresh(KeptListInfo info, std::string_view text, std::int64_t now) {
 }
 
 ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptListFile>& kept,
-                          std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds) {
+                          const ListBaseline& baseline, std::int64_t now,
+                          const ListFetchBounds& bounds) {
     ListProblem problem;
     problem.address = address;
     bool tooLarge = false;
@@ -89,9 +97,9 @@ ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptLi
         return Failed(std::move(problem));
     }
     if (kept && kept->info.address == address && kept->text == *text) {
-        return Current(*kept, now);
+        return Current(*kept, address, kept->info.etag, kept->info.lastModified, now);
     }
-    problem.check = CheckListText(*text, {}, bounds.limits, rulesInUse);
+    problem.check = CheckListText(*text, {}, bounds.limits, baseline);
     if (!problem.check.Accepted()) {
         problem.failure = ListFailure::kNotAList;
         return Failed(std::move(problem));
@@ -104,7 +112,7 @@ ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptLi
 }  // namespace
 
 ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>& kept,
-                      std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds,
+                      const ListBaseline& baseline, std::int64_t now, const ListFetchBounds& bounds,
                       std::stop_token stop) {
     std::optional<ListProblem> first;
     for (const std::string& address : list.addresses) {
@@ -116,7 +124,7 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>
         if (!IsListAddress(address)) {
             problem.failure = ListFailure::kBadAddress;
         } else if (address.starts_with(kFileScheme)) {
-            return UpdateFromFile(address, kept, rulesInUse, now, bounds);
+            return UpdateFromFile(address, kept, baseline, now, bounds);
         } else {
             ConditionalRequest request;
             if (kept && kept->info.address == address) {
@@ -134,19 +142,21 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>
                 return stopped;
             }
             if (answer.result == Result::kNotModified && kept && kept->info.address == address) {
-                return Current(*kept, now);
+                // The validators the source gives now, where it gives any.
+                return Current(*kept, address,
+                               answer.etag.empty() ? kept->info.etag : std::move(answer.etag),
+                               answer.lastModified.empty() ? kept->info.lastModified
+                                                           : std::move(answer.lastModified),
+                               now);
             }
             if (answer.result == Result::kBody && kept && kept->text == answer.body) {
                 // The same text again, from a source without validators: nothing new to build.
-                KeptListFile same = *kept;
-                same.info.address = address;
-                same.info.etag = answer.etag;
-                same.info.lastModified = answer.lastModified;
-                return Current(same, now);
+                return Current(*kept, address, std::move(answer.etag),
+                               std::move(answer.lastModified), now);
             }
             if (answer.result == Result::kBody) {
                 problem.check = CheckListText(answer.body, CharsetOfContentType(answer.contentType),
-                                              bounds.limits, rulesInUse);
+                                              bounds.limits, baseline);
                 if (problem.check.Accepted()) {
                     KeptListInfo info;
                     info.address = address;

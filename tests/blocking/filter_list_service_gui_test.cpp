@@ -24,10 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEtag = "\"easylist-2\"";
 
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 bool Blocks(const std::shared_ptr<const NetworkFilter>& filter, const std::string& url) {
     return filter &&
            filter->Match({url, "http://page.lumaru-test.example/", RequestType::kImage}).action ==
@@ -86,6 +82,16 @@ protected:
             count += request.target == target;
         }
         return count;
+    }
+
+    Request LastRequestFor(const std::string& target) const {
+        Request last;
+        for (const Request& request : server_->Requests()) {
+            if (request.target == target) {
+                last = request;
+            }
+        }
+        return last;
     }
 
     static FilterListService& Service() { return FilterListService::Instance(); }
@@ -166,6 +172,7 @@ TEST_F(FilterListServiceTest, AKeptCopyIsReadAtStartAndNotFetchedBeforeItIsDue) 
     EXPECT_EQ(RequestsFor("/easylist.txt"), 0u);
 }
 
+// A 304 keeps the copy as it is, not written again, and the validators it gives go out next.
 TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
     KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
     FilterListService::SetFirstCheckDelay(1h);
@@ -173,21 +180,40 @@ TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
     Service().Start();
     ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
     const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
-    Service().UpdateNow();
-    ASSERT_TRUE(WaitUntil([&] { return RequestsFor("/easylist.txt") == 1 && Settled(); }));
-    for (const Request& request : server_->Requests()) {
-        if (request.target == "/easylist.txt") {
-            EXPECT_EQ(request.Header("If-None-Match"), kEtag);
-        }
+    Answer([](const Request& request) {
+        return request.target == "/easylist.txt" && request.Header("If-None-Match") == kEtag
+                   ? Reply::Make("304 Not Modified", {{"ETag", "\"easylist-3\""}}, "")
+                   : Served(request);
+    });
+    for (const char* etag : {kEtag, "\"easylist-3\""}) {
+        const std::size_t asked = RequestsFor("/easylist.txt");
+        Service().UpdateNow();
+        ASSERT_TRUE(WaitUntil([&] { return RequestsFor("/easylist.txt") > asked && Settled(); }));
+        EXPECT_EQ(LastRequestFor("/easylist.txt").Header("If-None-Match"), etag);
+        EXPECT_TRUE(Row("easylist").status.startsWith(QStringLiteral("已是最新")))
+            << Row("easylist").status.toStdString();
     }
-    EXPECT_TRUE(Row("easylist").status.startsWith(QStringLiteral("已是最新")))
-        << Row("easylist").status.toStdString();
-    // Nothing new: no new filter, the same text kept with the time it was checked.
+    // Nothing new: no new filter, and the kept copy as it was.
     EXPECT_EQ(built.count(), 1);
-    const std::optional<KeptListFile> after =
-        ParseKeptList(View(ReadWholeFile(KeptEasyList(), 1 << 20)));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->text, ParseKeptList(View(kept))->text);
+    EXPECT_EQ(ReadWholeFile(KeptEasyList(), 1 << 20), kept);
+}
+
+// A list far smaller than the copy in use is taken when the user asks for it: it really shrank.
+TEST_F(FilterListServiceTest, AListThatReallyShrankIsTakenWhenTheUserAsks) {
+    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
+    FilterListService::SetFirstCheckDelay(1h);
+    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
+    Service().Start();
+    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
+    Answer([](const Request& request) {
+        return request.target == "/easylist.txt"
+                   ? Reply::Ok("! Title: EasyList\n||trimmed.lumaru-test.example^\n")
+                   : Served(request);
+    });
+    Service().UpdateNow();
+    ASSERT_TRUE(WaitUntil([&] { return built.count() == 2 && Settled(); }));
+    EXPECT_TRUE(Blocks(Service().Filter(), "http://trimmed.lumaru-test.example/a.png"));
+    EXPECT_FALSE(Row("easylist").failed) << Row("easylist").status.toStdString();
 }
 
 TEST_F(FilterListServiceTest, AKeptCopyCutInHalfGivesWayToTheShippedOneUntilANewOneArrives) {
