@@ -25,7 +25,6 @@ using namespace std::chrono_literals;
 
 // Between two rounds of checks, however the lists' times fall: no round follows another at once.
 constexpr std::int64_t kMinRoundGap = 60;
-constexpr std::int64_t kMaxTimerWait = 24 * 60 * 60;
 
 ListFetchBounds& Bounds() {
     static ListFetchBounds bounds;
@@ -103,7 +102,13 @@ FilterListService& FilterListService::Instance() {
 
 FilterListService::FilterListService() {
     timer_.setSingleShot(true);
+    // The timer wakes at least hourly; a round begins once the clock says a list is due.
     connect(&timer_, &QTimer::timeout, this, [this] {
+        const std::optional<std::int64_t> next = NextCheckAt();
+        if (!next || std::max(*next, firstCheckAt_) > Now()) {
+            ArmTimer();
+            return;
+        }
         roundsBegun_ = true;
         ListJob job;
         job.fetch = ListJob::Fetch::kDue;
@@ -270,8 +275,8 @@ void FilterListService::OnBuilt(const std::vector<PlannedList>& plan, const Buil
     emit FilterBuilt();
 }
 
-void FilterListService::ArmTimer() {
-    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+std::optional<std::int64_t> FilterListService::NextCheckAt() const {
+    std::optional<std::int64_t> next;
     for (const PlannedList& list : plan_) {
         if (!list.enabled || list.addresses.empty()) {
             continue;
@@ -279,20 +284,22 @@ void FilterListService::ArmTimer() {
         const auto found = states_.find(list.id);
         const std::int64_t due =
             found == states_.end() ? 0 : std::max(found->second.dueAt, found->second.retryAt);
-        next = std::min(next, due);
+        next = std::min(next.value_or(due), due);
     }
-    if (next == std::numeric_limits<std::int64_t>::max()) {
+    return next;
+}
+
+void FilterListService::ArmTimer() {
+    const std::optional<std::int64_t> next = NextCheckAt();
+    if (!next) {
         timer_.stop();
         return;
     }
-    const std::int64_t now = Now();
-    std::int64_t wait = std::max(next, firstCheckAt_) - now;
     // Once the first round has begun, rounds keep a gap however the lists' times fall.
-    if (roundsBegun_) {
-        wait = std::max(wait, kMinRoundGap);
-    }
-    wait = std::clamp<std::int64_t>(wait, 0, kMaxTimerWait);
-    timer_.start(std::chrono::milliseconds(wait * 1000));
+    const std::int64_t now = Now();
+    const std::int64_t notBefore =
+        roundsBegun_ ? std::max(firstCheckAt_, now + kMinRoundGap) : firstCheckAt_;
+    timer_.start(WaitForChecks(*next, now, notBefore));
 }
 
 void FilterListService::UpdateNow() {

@@ -105,6 +105,8 @@ private:
     void OnBuilt(const std::vector<PlannedList>& plan, const BuiltLists& built,
                  const std::vector<std::int64_t>& dueAt);
     void OnJobDone(std::uint64_t serial);
+    // When the next list is due for a check or a retry; none: no list has an address.
+    std::optional<std::int64_t> NextCheckAt() const;
     void ArmTimer();
     FilterListRow RowOf(const PlannedList& list) const;
 

@@ -200,6 +200,11 @@ std::int64_t DueAt(const std::optional<KeptListFile>& kept) {
     return std::max(kept->info.checked, kept->info.fetched) + expires.count();
 }
 
+std::chrono::seconds WaitForChecks(std::int64_t next, std::int64_t now, std::int64_t notBefore) {
+    const std::int64_t wait = std::max(next, notBefore) - now;
+    return std::chrono::seconds(std::clamp<std::int64_t>(wait, 0, 3600));
+}
+
 std::chrono::seconds RetryDelay(int failures) {
     std::chrono::seconds delay = 5min;
     for (int i = 1; i < failures && delay < 6h; ++i) {

@@ -75,4 +75,10 @@ std::int64_t DueAt(const std::optional<KeptListFile>& kept);
 // doubling each time, 6 hours at most.
 std::chrono::seconds RetryDelay(int failures);
 
+// How long to wait before the clock is read again for the lists' next round of checks, due at
+// `next` (seconds since 1970): until then, but not before `notBefore`, and an hour at most. A
+// waiting timer stops while the machine sleeps, so a longer wait would slip by the whole sleep;
+// each wake compares the clock with `next` again.
+std::chrono::seconds WaitForChecks(std::int64_t next, std::int64_t now, std::int64_t notBefore);
+
 }  // namespace lumaru

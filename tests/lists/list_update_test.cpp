@@ -322,6 +322,15 @@ TEST(ListUpdate, AStopEndsAFetchAtOnce) {
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
+// The wait for the next round ends by the clock: an hour at most, so that a machine that slept
+// through a list's due time checks it within the hour it wakes, not a day later.
+TEST(ListUpdate, TheWaitForChecksReadsTheClockAtLeastHourly) {
+    EXPECT_EQ(WaitForChecks(kNow + 3 * 24 * 3600, kNow, 0), 1h);
+    EXPECT_EQ(WaitForChecks(kNow + 600, kNow, 0), 10min);
+    EXPECT_EQ(WaitForChecks(kNow - 600, kNow, 0), 0s);
+    EXPECT_EQ(WaitForChecks(kNow - 600, kNow, kNow + 60), 1min);
+}
+
 TEST(ListUpdate, RetriesWaitLongerEachTimeUpToSixHours) {
     EXPECT_EQ(RetryDelay(1), 5min);
     EXPECT_EQ(RetryDelay(2), 10min);
