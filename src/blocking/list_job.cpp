@@ -103,14 +103,18 @@ void ListJob::Merge(const ListJob& other) {
 
 void RunListJob(const ListJob& job, const ListJobReports& reports, std::stop_token stop,
                 const std::function<std::int64_t()>& now) {
-    bool changed = false;
+    bool built = false;
     for (const PlannedList& list : job.plan) {
         if (stop.stop_requested()) {
             return;
         }
-        changed = CheckList(job, list, reports, stop, now) || changed;
+        // A new copy goes into the filter at once, not after the slowest list of the round.
+        if (CheckList(job, list, reports, stop, now) && !stop.stop_requested()) {
+            Build(job, reports, stop);
+            built = true;
+        }
     }
-    if ((changed || job.build) && !stop.stop_requested()) {
+    if (job.build && !built && !stop.stop_requested()) {
         Build(job, reports, stop);
     }
 }

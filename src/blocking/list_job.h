@@ -18,7 +18,8 @@ namespace lumaru {
 
 // One round of work on the filter lists, run on a worker: fetch the lists that are due (or every
 // one, or those named), keep what arrives, and build the filters again from the freshest good
-// copy of each list when anything changed or a build was asked for. Captures only values.
+// copy of each list as soon as a new copy is kept, or once when a build was asked for. Captures
+// only values.
 struct ListJob {
     enum class Fetch { kNone, kDue, kAll };
     Fetch fetch = Fetch::kNone;

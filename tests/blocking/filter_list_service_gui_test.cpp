@@ -198,6 +198,27 @@ TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
     EXPECT_EQ(ReadWholeFile(KeptEasyList(), 1 << 20), kept);
 }
 
+// A new copy goes into the filter as soon as it is kept, not when the round's slowest list is
+// done: here the badware list's home sends a byte a half second while EasyList's has news.
+TEST_F(FilterListServiceTest, ANewCopyBlocksBeforeTheRoundsSlowestListIsDone) {
+    ListFetchBounds bounds;
+    bounds.timeout = 3s;
+    bounds.deadline = 4s;
+    FilterListService::SetFetchBounds(bounds);
+    Answer([](const Request& request) {
+        return request.target == "/badware.txt"
+                   ? Reply::Make("200 OK", {}, ReadFixture("filterlists/newer-easylist.txt"))
+                         .Trickle(500ms)
+                   : Served(request);
+    });
+    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
+    Service().Start();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Blocks(Service().Filter(), "http://new-ads.lumaru-test.example/a.png"); }));
+    EXPECT_EQ(Row("ublock-badware").status.toStdString(), "正在检查…");
+    ASSERT_TRUE(WaitUntil(Settled));
+}
+
 // A list far smaller than the copy in use is taken when the user asks for it: it really shrank.
 TEST_F(FilterListServiceTest, AListThatReallyShrankIsTakenWhenTheUserAsks) {
     KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
