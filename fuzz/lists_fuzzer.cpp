@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "lists/json_reader.h"
 #include "lists/kept_list.h"
 #include "lists/list_catalogue.h"
 #include "lists/list_plan.h"
@@ -28,7 +27,6 @@ void Check(bool holds) {
 }
 
 FUZZ_TARGET FuzzFilterCatalogue(std::string_view input) {
-    ParseJson(input);
     for (const CatalogueList& list : ParseCatalogue(input)) {
         Check(!list.key.empty());
         DisplayTitle(list.title);
