@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
@@ -314,11 +313,15 @@ void FilterListService::UpdateNow() {
     Schedule(std::move(job));
 }
 
+const PlannedList* FilterListService::Planned(const std::string& id) const {
+    const auto found = std::find_if(plan_.begin(), plan_.end(),
+                                    [&](const PlannedList& list) { return list.id == id; });
+    return found == plan_.end() ? nullptr : &*found;
+}
+
 void FilterListService::SetListEnabled(const std::string& id, bool enabled) {
     const bool off = Contains(choices_.off, id);
-    const bool planned = std::any_of(plan_.begin(), plan_.end(),
-                                     [&](const PlannedList& list) { return list.id == id; });
-    if (off == !enabled || !planned) {
+    if (off == !enabled || !Planned(id)) {
         return;
     }
     if (enabled) {
@@ -330,10 +333,9 @@ void FilterListService::SetListEnabled(const std::string& id, bool enabled) {
     Replan();
     ListJob job;
     job.build = true;
-    const auto list = std::find_if(plan_.begin(), plan_.end(),
-                                   [&](const PlannedList& planned) { return planned.id == id; });
+    const PlannedList* list = Planned(id);
     // A list switched on with no copy at all is fetched first.
-    if (enabled && list != plan_.end() && list->shippedFile.empty() &&
+    if (enabled && list && list->shippedFile.empty() &&
         !QFileInfo::exists(KeptListPath(KeptListsFolder(), id))) {
         job.named.insert(id);
     }
@@ -352,11 +354,9 @@ bool FilterListService::AddList(const QString& addressOrPath, QString* problem) 
         return refuse(QStringLiteral("只能添加 http、https 地址或本机上的列表文件"));
     }
     const std::string id = OwnListId(address);
-    if (Contains(choices_.own, address) ||
-        std::any_of(plan_.begin(), plan_.end(), [&](const PlannedList& list) {
-            return list.id == id || std::find(list.addresses.begin(), list.addresses.end(),
-                                              address) != list.addresses.end();
-        })) {
+    if (Contains(choices_.own, address) || Planned(id) ||
+        std::any_of(plan_.begin(), plan_.end(),
+                    [&](const PlannedList& list) { return Contains(list.addresses, address); })) {
         return refuse(QStringLiteral("这个列表已经在了"));
     }
     choices_.own.push_back(address);
@@ -369,9 +369,7 @@ bool FilterListService::AddList(const QString& addressOrPath, QString* problem) 
 }
 
 bool FilterListService::AddCatalogueList(const std::string& key) {
-    if (!FindCatalogueList(catalogue_, key) || Contains(choices_.added, key) ||
-        std::any_of(plan_.begin(), plan_.end(),
-                    [&](const PlannedList& list) { return list.id == key; })) {
+    if (!FindCatalogueList(catalogue_, key) || Contains(choices_.added, key) || Planned(key)) {
         return false;
     }
     choices_.added.push_back(key);
@@ -384,9 +382,8 @@ bool FilterListService::AddCatalogueList(const std::string& key) {
 }
 
 void FilterListService::RemoveList(const std::string& id) {
-    const auto list = std::find_if(plan_.begin(), plan_.end(),
-                                   [&](const PlannedList& planned) { return planned.id == id; });
-    if (list == plan_.end() || list->origin == ListOrigin::kShipped) {
+    const PlannedList* list = Planned(id);
+    if (!list || list->origin == ListOrigin::kShipped) {
         return;
     }
     std::erase(choices_.added, id);
@@ -410,11 +407,10 @@ std::vector<CatalogueList> FilterListService::RegionalLists() const {
             regional.push_back(list);
         }
     }
-    const auto chinese = [](const CatalogueList& list) { return Contains(list.languages, "zh"); };
     std::stable_sort(regional.begin(), regional.end(),
                      [&](const CatalogueList& a, const CatalogueList& b) {
-                         if (chinese(a) != chinese(b)) {
-                             return chinese(a);
+                         if (IsForChinesePages(a) != IsForChinesePages(b)) {
+                             return IsForChinesePages(a);
                          }
                          return DisplayTitle(a.title) < DisplayTitle(b.title);
                      });

@@ -97,6 +97,8 @@ private:
     FilterListService();
 
     void Replan();
+    // The planned list of that id; null when there is none.
+    const PlannedList* Planned(const std::string& id) const;
     ListJob MakeJob() const;
     void Schedule(ListJob job);
     void RunNext();

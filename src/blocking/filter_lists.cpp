@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "blocking/byte_view.h"
 #include "blocking/shipped_folder.h"
 #include "common/freed_memory.h"
 #include "lists/kept_list.h"
@@ -28,10 +29,6 @@ constexpr char kCatalogue[] = "assets.json";
 QString& HandedInFolder() {
     static QString folder;
     return folder;
-}
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 }  // namespace

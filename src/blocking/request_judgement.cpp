@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "blocking/byte_view.h"
+
 namespace lumaru {
 namespace {
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 // The address as an origin: its scheme, host and port alone, however the engine writes it.
 QUrl OriginOf(const QUrl& url) {

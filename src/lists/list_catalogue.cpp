@@ -139,6 +139,10 @@ const CatalogueList* FindCatalogueList(const std::vector<CatalogueList>& catalog
     return found == catalogue.end() ? nullptr : &*found;
 }
 
+bool IsForChinesePages(const CatalogueList& list) {
+    return std::find(list.languages.begin(), list.languages.end(), "zh") != list.languages.end();
+}
+
 const CatalogueList* ShippedListEntry(const std::vector<CatalogueList>& catalogue,
                                       std::string_view fileName) {
     constexpr std::string_view kTxt = ".txt";

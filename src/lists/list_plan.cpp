@@ -10,7 +10,6 @@
 namespace lumaru {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
 // The shipped lists whose hosts guard navigation, by file name, for a folder without catalogue.
 constexpr std::string_view kHarmfulFiles[] = {"ublock-badware.txt", "urlhaus-filter-online.txt"};
 

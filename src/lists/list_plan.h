@@ -52,6 +52,9 @@ std::vector<PlannedList> PlanLists(
     const std::vector<CatalogueList>& catalogue, const std::vector<std::string>& shippedFiles,
     const ListChoices& choices, const std::map<std::string, std::string, std::less<>>& movedHomes);
 
+// The start of a list's address in a local file: "file://" and an absolute path.
+inline constexpr std::string_view kFileScheme = "file://";
+
 // An address a list may be fetched from: http or https with a host, or "file://" and an
 // absolute path, printable text without blanks at either end.
 bool IsListAddress(std::string_view address);

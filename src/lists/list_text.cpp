@@ -16,14 +16,10 @@ using namespace std::chrono_literals;
 constexpr std::size_t kHeaderLines = 64;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return Lower(a) == Lower(b); });
+                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
 std::string_view WithoutBom(std::string_view text) {
@@ -353,7 +349,8 @@ std::size_t CountRules(std::string_view text) {
 
 std::string CharsetOfContentType(std::string_view contentType) {
     std::string lowered(contentType);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lower);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return AsciiLower(c); });
     const std::size_t at = lowered.find("charset=");
     if (at == std::string::npos) {
         return {};

@@ -10,8 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kFileScheme = "file://";
-
 // A local list, whole, up to the limit; nothing when it cannot be read or is larger.
 std::optional<std::string> ReadLocalList(const std::string& path, std::size_t maxBytes,
                                          bool& tooLarge) {
