@@ -45,6 +45,12 @@ FUZZ_TARGET FuzzKeptList(std::string_view input) {
         const std::optional<KeptListFile> reread = ParseKeptList(again);
         Check(reread && reread->text == kept->text && reread->info.etag == kept->info.etag);
     }
+    // A check's file read back writes the same check again.
+    if (const std::optional<KeptListCheck> check = ParseKeptCheck(input)) {
+        const std::optional<KeptListCheck> again = ParseKeptCheck(KeptCheckBytes(*check));
+        Check(again && again->checked == check->checked && again->address == check->address &&
+              again->etag == check->etag && again->lastModified == check->lastModified);
+    }
     // Any text and any field values are kept whole.
     KeptListInfo info;
     info.etag = std::string(input.substr(0, 64));
