@@ -8,42 +8,40 @@
 namespace lumaru {
 namespace {
 
-// The address as an origin: its scheme, host and port alone, however the engine writes it.
-QUrl OriginOf(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                        QUrl::RemoveFragment);
+// Whether two addresses are of one origin: scheme, host and port, however the engine writes the
+// rest (an initiator is "http://host/"). Compares the parts as kept, without a copy.
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.matches(
+        b, QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 }  // namespace
 
 QUrl RequestJudge::FrameHolder(const QUrl& url, const QUrl& initiator, const QUrl& topPage) {
-    const QUrl top = OriginOf(topPage);
-    const QUrl origin = OriginOf(url);
-    const auto find = [&](const QUrl& frameOrigin) -> Frame* {
-        for (Frame& frame : frames_) {
-            if (frame.used != 0 && frame.origin == frameOrigin && frame.top == top) {
-                return &frame;
+    const auto find = [&](const QUrl& frame) -> Frame* {
+        for (Frame& kept : frames_) {
+            if (kept.used != 0 && SameOrigin(kept.origin, frame) && SameOrigin(kept.top, topPage)) {
+                return &kept;
             }
         }
         return nullptr;
     };
     // A load a frame's own page starts names that page: the document that holds the frame is
     // the one its earlier load named.
-    const QUrl from = OriginOf(initiator);
-    QUrl holder = from;
-    if (const Frame* frame = find(from)) {
+    QUrl holder = initiator;
+    if (const Frame* frame = find(initiator)) {
         holder = frame->holder;
     }
     // The frame's page is the loaded one's from now on; a frame of the holder's own site or the
     // top page's tells nothing new.
-    if (origin != holder && origin != top) {
-        Frame* kept = find(origin);
+    if (!SameOrigin(url, holder) && !SameOrigin(url, topPage)) {
+        Frame* kept = find(url);
         if (!kept) {
             kept =
                 &*std::min_element(frames_.begin(), frames_.end(),
                                    [](const Frame& a, const Frame& b) { return a.used < b.used; });
         }
-        *kept = {top, origin, holder, ++framesClock_};
+        *kept = {topPage, url, holder, ++framesClock_};
     }
     return holder;
 }

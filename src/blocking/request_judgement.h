@@ -30,8 +30,8 @@ public:
     void Clear();
 
 private:
-    // A frame of a top-level page seen loading: the origin of its page and the document holding
-    // it.
+    // A frame of a top-level page seen loading: an address of its page's origin and the document
+    // holding it.
     struct Frame {
         QUrl top;
         QUrl origin;

@@ -167,12 +167,6 @@ struct NetworkFilter::Request {
         }
         return pairs[needed[0]] && pairs[needed[1]] && pairs[needed[2]] && pairs[needed[3]];
     }
-    bool pairs[256];
-    bool pairsRead = false;
-
-    // The kinds of key to look up: those of every group, or of the one group a request is
-    // matched against.
-    std::uint8_t keyKinds = 0;
     // Keeps a key of the index the request's keys found, once however often they find it (a word
     // an address repeats a thousand times tries its rules once), and where the token that found
     // it starts (npos for a host's label).
@@ -240,37 +234,43 @@ struct NetworkFilter::Request {
 
     // Not found by a key: the rules tried for every request of a type.
     static constexpr std::size_t kUnkeyed = SIZE_MAX;
+
+    // What is read when first asked for. The scalars first, side by side, the arrays after them,
+    // the largest last: a short address touches few of their pages.
+    // The kinds of key to look up: those of every group, or of the one group a request is
+    // matched against.
+    std::uint8_t keyKinds = 0;
+    bool pairsRead = false;
+    bool keysRead = false;
+    bool keySlotsMade = false;
+    bool tokensSorted = false;
+    bool hostKindsRead = false;
+    bool partyRead = false;
+    bool thirdParty = false;
+    bool sameHost = false;
+    bool hasDocument = false;  // a document made it: not the browser's own request
+    std::size_t keyCount = 0;
+    std::size_t tokenCount = 0;
+    std::size_t hostKindCount = 0;
+    HostSide* pageSide = nullptr;  // the document's: the caller's, or ownDocument
+
+    bool pairs[256];
+    // The kinds (wholeHosts_'s flags) of the request's host and its parents in wholeHosts_.
+    std::uint8_t hostKinds[kMaxLabels];
+    HostSide requestSide;
+    HostSide ownDocument;
+    char original[kMatchedUrlLength];
+    char lowered[kMatchedUrlLength];
     // The index's keys the request's keys found, each once, numbered in the order found.
     const IndexKey* keys[kMaxRequestKeys];
-    std::size_t keyCount = 0;
-    bool keysRead = false;
-    std::uint16_t keySlots[kKeySlots];  // of keys: its number + 1, 0 for none
-    bool keySlotsMade = false;
     // The tokens that found a key, in the order they stand: the key's number and the start.
     std::uint16_t tokenKeys[kMaxTokens];
     std::uint16_t tokenStarts[kMaxTokens];
-    std::size_t tokenCount = 0;
     // The same starts sorted by key when first asked for: key k's are
     // byKey[keyTokens[k + 1], keyTokens[k + 2]).
     std::uint16_t byKey[kMaxTokens];
     std::uint16_t keyTokens[kMaxRequestKeys + 2];
-    bool tokensSorted = false;
-
-    // The kinds (wholeHosts_'s flags) of the request's host and its parents in wholeHosts_.
-    std::uint8_t hostKinds[kMaxLabels];
-    std::size_t hostKindCount = 0;
-    bool hostKindsRead = false;
-
-    bool partyRead = false;
-    bool thirdParty = false;
-    bool sameHost = false;
-    HostSide requestSide;
-    bool hasDocument = false;      // a document made it: not the browser's own request
-    HostSide* pageSide = nullptr;  // the document's: the caller's, or ownDocument
-    HostSide ownDocument;
-
-    char original[kMatchedUrlLength];
-    char lowered[kMatchedUrlLength];
+    std::uint16_t keySlots[kKeySlots];  // of keys: its number + 1, 0 for none
 };
 
 }  // namespace lumaru

@@ -38,6 +38,14 @@ void ReadTokens(std::string_view lower, Take take) {
     }
 }
 
+// Whether the text holds the part: memmem, which skips through a long text, where find stops at
+// every place the part's first byte stands.
+bool Holds(std::string_view text, std::string_view part) {
+    return part.empty() || (text.size() > 256 ? memmem(text.data(), text.size(), part.data(),
+                                                       part.size()) != nullptr
+                                              : text.find(part) != std::string_view::npos);
+}
+
 }  // namespace
 
 std::uint64_t NetworkFilter::KeyOf(Key key, std::uint64_t hash) noexcept {
@@ -58,10 +66,10 @@ const NetworkFilter::IndexKey* NetworkFilter::Find(std::uint64_t key) const noex
         return nullptr;
     }
     const std::size_t bucket = KeyBucketOf(key, keyBuckets_.size() - 1);
-    const auto tag = static_cast<std::uint32_t>(key);
+    const std::uint32_t tag = static_cast<std::uint32_t>(key) & ~kTagGroups;
     const IndexKey* end = keys_.data() + keyBuckets_[bucket + 1];
     for (const IndexKey* at = keys_.data() + keyBuckets_[bucket]; at != end; ++at) {
-        if (at->tag == tag) {
+        if ((at->tag & ~kTagGroups) == tag) {
             return at;
         }
     }
@@ -133,6 +141,9 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     }
     // The key's rules of the group: its refs are in the order of the groups.
     const auto visitKey = [&](const IndexKey& key, std::size_t number) {
+        if (!(key.tag & (1u << group))) {
+            return false;
+        }
         const std::uint32_t* ref = refs_.data() + key.refs;
         const std::uint32_t* end = refs_.data() + (&key)[1].refs;
         const std::uint32_t first = std::uint32_t{group} << kGroupShift;
@@ -236,8 +247,7 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request, std::size_t key)
     ++request.work->rules;
     if (rule.flags & kRegex) {
         const Range literal = regexLiterals_[conditions.regex];
-        if (literal.count != 0 && !memmem(request.lower.data(), request.lower.size(),
-                                          bytes_.data() + literal.begin, literal.count)) {
+        if (!Holds(request.lower, std::string_view(bytes_).substr(literal.begin, literal.count))) {
             return false;
         }
     } else {

@@ -194,8 +194,10 @@ private:
     // without empty slots: keyBuckets_ holds each bucket's first key.
     static constexpr unsigned kGroupShift = 29;
     static constexpr std::uint32_t kRuleMask = (1u << kGroupShift) - 1;
+    // The low bits of a key's tag: a bit 1 << Group for each group it has rules of.
+    static constexpr std::uint32_t kTagGroups = (1u << kGroupCount) - 1;
     struct IndexKey {
-        std::uint32_t tag = 0;  // the key's low half
+        std::uint32_t tag = 0;  // the key's low half, its kTagGroups bits naming its groups
         std::uint32_t refs = 0;
     };
 

@@ -174,7 +174,8 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
     }
     conditions.push_back(NoConditions());
 
-    // The index: keys whose buckets and low halves agree are one; each bucket's keys side by side.
+    // The index: keys whose buckets and low halves (but their bits naming groups) agree are one;
+    // each bucket's keys side by side.
     std::sort(filing.keyed.begin(), filing.keyed.end());
     std::size_t keys = 0;
     for (std::size_t i = 0; i < filing.keyed.size(); ++i) {
@@ -186,7 +187,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
         const std::size_t bit = (key >> 20) & (filter.seen_.size() * 64 - 1);
         filter.seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         key = std::uint64_t{NetworkFilter::KeyBucketOf(key, bucketCount)} << 32 |
-              static_cast<std::uint32_t>(key);
+              (static_cast<std::uint32_t>(key) & ~NetworkFilter::kTagGroups);
     }
     std::sort(filing.keyed.begin(), filing.keyed.end());
     filing.keyed.erase(std::unique(filing.keyed.begin(), filing.keyed.end()), filing.keyed.end());
@@ -203,6 +204,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
             ++filter.keyBuckets_[(key >> 32) + 1];
         }
         const std::uint32_t group = filing.keyed[i].second & ~NetworkFilter::kRuleMask;
+        filter.keys_.back().tag |= 1u << (group >> NetworkFilter::kGroupShift);
         filter.refs_.push_back(group | renumber(filing.keyed[i].second & NetworkFilter::kRuleMask));
     }
     for (std::size_t b = 1; b <= bucketCount; ++b) {

@@ -64,15 +64,19 @@ struct Matcher {
         return std::min(part.size(), url.size() - at);
     }
 
-    // Where the part first matches at or after `from`. It is looked for by its longest run
-    // without '^' (memmem skips through the address), and compared whole only where that run is.
+    // Where the part first matches at or after `from`. In a short address, each place its first
+    // byte stands is compared; in a long one, the part is looked for by its longest run without
+    // '^' (memmem skips through the address, where a byte the address is full of would stop the
+    // search at every other place), and compared whole only where that run is.
     Found FindPart(std::string_view part, std::size_t from) const {
         if (part.empty()) {
             return {from, 0};
         }
+        constexpr std::size_t kShort = 256;
         std::size_t runAt = 0;
         std::size_t runLength = 0;
-        for (std::size_t at = 0; at < part.size();) {
+        for (std::size_t at = 0;
+             url.size() - std::min(from, url.size()) > kShort && at < part.size();) {
             const std::size_t end = std::min(part.find('^', at), part.size());
             if (end - at > runLength) {
                 runAt = at;
@@ -80,9 +84,15 @@ struct Matcher {
             }
             at = end + 1;
         }
-        if (runLength == 0) {
-            // Only '^'s: every place from `from` on may hold them.
+        if (runLength < 2) {
+            const char first = part.front();
             for (std::size_t at = from; at <= url.size(); ++at) {
+                if (first != '^') {
+                    at = url.find(first, at);
+                    if (at == npos) {
+                        return {};
+                    }
+                }
                 const std::size_t length = MatchPartAt(part, at);
                 if (length != npos) {
                     return {at, length};
