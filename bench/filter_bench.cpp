@@ -23,14 +23,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <new>
 #include <random>
 #include <set>
 #include <sstream>
@@ -50,6 +48,7 @@
 #include "filter/network_filter.h"
 #include "filter/network_filter_builder.h"
 #include "filter/network_rule.h"
+#include "heap_count.h"
 
 namespace lumaru {
 namespace {
@@ -124,6 +123,22 @@ long ResidentBytes() {
     long resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Calls read(line) for each line of the lists, read as a network rule.
+template <typename Read>
+void ForEachRuleLine(const Texts& texts, Read read) {
+    for (const std::string& text : texts.lists) {
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.remove_suffix(1);
+            }
+            read(ReadNetworkRule(line));
+        }
+    }
 }
 
 // One request of the corpus, its strings owned.
@@ -208,31 +223,21 @@ std::vector<Sample> MakeCorpus(const Texts& texts) {
     std::vector<Sample> blocks;
     std::vector<Sample> exceptions;
     std::vector<Sample> hosts;
-    for (const std::string& text : texts.lists) {
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            std::string_view line(text.data() + start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-                line.remove_suffix(1);
-            }
-            const NetworkRuleLine read = ReadNetworkRule(line);
-            const NetworkRule& rule = read.rule;
-            if (read.kind == NetworkRuleLine::Kind::kPlainHost ||
-                (read.kind == NetworkRuleLine::Kind::kRule && rule.hostAnchor &&
-                 rule.pattern.find_first_of("/*") == std::string_view::npos &&
-                 rule.domains.empty())) {
-                hosts.push_back(
-                    {"https://" + std::string(pick(3) == 0 ? "static." : "") +
-                         std::string(rule.pattern.substr(0, rule.pattern.find_first_of("^|"))) +
-                         "/" + word() + "/" + word() + ".js?id=" + std::to_string(pick(99999)),
-                     pages[pick(std::size(pages))], types[pick(std::size(types))]});
-            } else if (read.kind == NetworkRuleLine::Kind::kRule && !rule.regex) {
-                Sample sample{addressOf(rule), pageOf(rule), typeOf(rule)};
-                (rule.exception ? exceptions : blocks).push_back(std::move(sample));
-            }
+    ForEachRuleLine(texts, [&](const NetworkRuleLine& read) {
+        const NetworkRule& rule = read.rule;
+        if (read.kind == NetworkRuleLine::Kind::kPlainHost ||
+            (read.kind == NetworkRuleLine::Kind::kRule && rule.hostAnchor &&
+             rule.pattern.find_first_of("/*") == std::string_view::npos && rule.domains.empty())) {
+            hosts.push_back(
+                {"https://" + std::string(pick(3) == 0 ? "static." : "") +
+                     std::string(rule.pattern.substr(0, rule.pattern.find_first_of("^|"))) + "/" +
+                     word() + "/" + word() + ".js?id=" + std::to_string(pick(99999)),
+                 pages[pick(std::size(pages))], types[pick(std::size(types))]});
+        } else if (read.kind == NetworkRuleLine::Kind::kRule && !rule.regex) {
+            Sample sample{addressOf(rule), pageOf(rule), typeOf(rule)};
+            (rule.exception ? exceptions : blocks).push_back(std::move(sample));
         }
-    }
+    });
 
     // What the pages of video platforms load from their own hosts and CDNs.
     const char* own[][2] = {
@@ -298,35 +303,26 @@ std::vector<Hostile> MakeHostile(const Texts& texts) {
     // and the first label of each "||" pattern with a wildcard after it.
     std::map<std::string, std::size_t> tokenRules;
     std::set<std::string> hostStarts;
-    for (const std::string& text : texts.lists) {
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            std::string_view line(text.data() + start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-                line.remove_suffix(1);
-            }
-            const NetworkRuleLine read = ReadNetworkRule(line);
-            const NetworkRule& rule = read.rule;
-            if (read.kind != NetworkRuleLine::Kind::kRule || rule.regex) {
-                continue;
-            }
-            if (rule.hostAnchor) {
-                const std::size_t label = rule.pattern.find_first_of(".*^/");
-                if (label != std::string_view::npos && label > 0 &&
-                    rule.pattern.find('*') != std::string_view::npos) {
-                    hostStarts.emplace(rule.pattern.substr(0, label));
-                }
-                continue;
-            }
-            ForEachUsableToken(rule.pattern, rule.startAnchor, rule.endAnchor,
-                               [&](std::string_view token) {
-                                   if (token.size() > 1 && !IsCommonToken(token)) {
-                                       ++tokenRules[std::string(token)];
-                                   }
-                               });
+    ForEachRuleLine(texts, [&](const NetworkRuleLine& read) {
+        const NetworkRule& rule = read.rule;
+        if (read.kind != NetworkRuleLine::Kind::kRule || rule.regex) {
+            return;
         }
-    }
+        if (rule.hostAnchor) {
+            const std::size_t label = rule.pattern.find_first_of(".*^/");
+            if (label != std::string_view::npos && label > 0 &&
+                rule.pattern.find('*') != std::string_view::npos) {
+                hostStarts.emplace(rule.pattern.substr(0, label));
+            }
+            return;
+        }
+        ForEachUsableToken(rule.pattern, rule.startAnchor, rule.endAnchor,
+                           [&](std::string_view token) {
+                               if (token.size() > 1 && !IsCommonToken(token)) {
+                                   ++tokenRules[std::string(token)];
+                               }
+                           });
+    });
     std::vector<std::pair<std::size_t, std::string>> byRules;
     for (const auto& [token, rules] : tokenRules) {
         byRules.emplace_back(rules, token);
@@ -372,23 +368,18 @@ std::vector<Hostile> MakeHostile(const Texts& texts) {
     return hostile;
 }
 
-// The heap this process holds, and the most it held since the peak was last set back: every
-// allocation of the builders goes through operator new.
-std::atomic<std::size_t> heapNow{0};
-std::atomic<std::size_t> heapPeak{0};
-
 // The most heap building one list's text takes, beyond the text, reserved room counted whole
 // whether it is ever touched or not.
 double BuildPeakMiB(const std::string& text) {
-    const std::size_t before = heapNow.load();
-    heapPeak = before;
+    const std::size_t before = test::HeapNow();
+    test::ResetHeapPeak();
     {
         NetworkFilterBuilder builder;
         builder.AddFilterList(text);
         const NetworkFilter built = std::move(builder).Build();
         benchmark::DoNotOptimize(built.RuleCount());
     }
-    return static_cast<double>(heapPeak.load() - before) / kMiB;
+    return static_cast<double>(test::HeapPeak() - before) / kMiB;
 }
 
 void PrintBuildPeaks() {
@@ -572,42 +563,6 @@ BENCHMARK(BM_LoadHosts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumaru
-
-// Every allocation counted, for the builds' peaks.
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) {
-        throw std::bad_alloc();
-    }
-    const std::size_t now = lumaru::heapNow += malloc_usable_size(block);
-    std::size_t peak = lumaru::heapPeak.load();
-    while (now > peak && !lumaru::heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
-}
-
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-
-void operator delete(void* block) noexcept {
-    if (block) {
-        lumaru::heapNow -= malloc_usable_size(block);
-        std::free(block);
-    }
-}
-
-void operator delete[](void* block) noexcept {
-    ::operator delete(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
 
 int main(int argc, char** argv) {
     using namespace lumaru;

@@ -20,6 +20,15 @@ std::string Clean(std::string_view value) {
     return plain ? std::string(value) : std::string();
 }
 
+// "<name> <value>\n", the line of a field.
+void AppendField(std::string& bytes, std::string_view name, std::string_view value) {
+    bytes.append(name).append(" ").append(value).append("\n");
+}
+
+std::string TimeText(std::int64_t seconds) {
+    return std::to_string(std::max<std::int64_t>(seconds, 0));
+}
+
 // Takes "<name> <value>\n" off the front of bytes.
 bool TakeField(std::string_view& bytes, std::string_view name, std::string_view& value) {
     if (!bytes.starts_with(name) || bytes.size() <= name.size() || bytes[name.size()] != ' ') {
@@ -43,12 +52,12 @@ bool ReadNumber(std::string_view text, std::int64_t& number) {
 
 std::string KeptListBytes(const KeptListInfo& info, std::string_view text) {
     std::string bytes(kHeader);
-    bytes.append("address ").append(Clean(info.address)).append("\n");
-    bytes.append("fetched ").append(std::to_string(std::max<std::int64_t>(info.fetched, 0)));
-    bytes.append("\nchecked ").append(std::to_string(std::max<std::int64_t>(info.checked, 0)));
-    bytes.append("\netag ").append(Clean(info.etag));
-    bytes.append("\nmodified ").append(Clean(info.lastModified));
-    bytes.append("\ntext ").append(std::to_string(text.size())).append("\n");
+    AppendField(bytes, "address", Clean(info.address));
+    AppendField(bytes, "fetched", TimeText(info.fetched));
+    AppendField(bytes, "checked", TimeText(info.checked));
+    AppendField(bytes, "etag", Clean(info.etag));
+    AppendField(bytes, "modified", Clean(info.lastModified));
+    AppendField(bytes, "text", std::to_string(text.size()));
     bytes.append(text).append(kEnd);
     return bytes;
 }
@@ -85,12 +94,12 @@ std::optional<KeptListFile> ParseKeptList(std::string_view bytes) {
 
 std::string KeptCheckBytes(const KeptListCheck& check) {
     std::string bytes(kCheckHeader);
-    bytes.append("fetched ").append(std::to_string(std::max<std::int64_t>(check.fetched, 0)));
-    bytes.append("\nchecked ").append(std::to_string(std::max<std::int64_t>(check.checked, 0)));
-    bytes.append("\naddress ").append(Clean(check.address));
-    bytes.append("\netag ").append(Clean(check.etag));
-    bytes.append("\nmodified ").append(Clean(check.lastModified));
-    bytes.append(kEnd);
+    AppendField(bytes, "fetched", TimeText(check.fetched));
+    AppendField(bytes, "checked", TimeText(check.checked));
+    AppendField(bytes, "address", Clean(check.address));
+    AppendField(bytes, "etag", Clean(check.etag));
+    AppendField(bytes, "modified", Clean(check.lastModified));
+    bytes.append(kEnd.substr(1));
     return bytes;
 }
 

@@ -123,7 +123,19 @@ protected:
 
     static bool Settled() { return !Service().Busy(); }
 
+    // Starts with the newer EasyList kept as fetched now, and no check before an hour; returns
+    // once the filter is built from it, counting the filters built in built_.
+    void StartWithTheNewerCopyKept() {
+        KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"),
+                     QDateTime::currentSecsSinceEpoch());
+        FilterListService::SetFirstCheckDelay(1h);
+        built_ = std::make_unique<QSignalSpy>(&Service(), &FilterListService::FilterBuilt);
+        Service().Start();
+        ASSERT_TRUE(WaitUntil([&] { return built_->count() == 1 && Settled(); }));
+    }
+
     std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<QSignalSpy> built_;
     std::mutex mutex_;
     std::function<Reply(const Request&)> answer_;
 };
@@ -174,11 +186,8 @@ TEST_F(FilterListServiceTest, AKeptCopyIsReadAtStartAndNotFetchedBeforeItIsDue) 
 
 // A 304 keeps the copy as it is, not written again, and the validators it gives go out next.
 TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
-    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
-    FilterListService::SetFirstCheckDelay(1h);
-    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
-    Service().Start();
-    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
     const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
     Answer([](const Request& request) {
         return request.target == "/easylist.txt" && request.Header("If-None-Match") == kEtag
@@ -221,11 +230,8 @@ TEST_F(FilterListServiceTest, ANewCopyBlocksBeforeTheRoundsSlowestListIsDone) {
 
 // A list far smaller than the copy in use is taken when the user asks for it: it really shrank.
 TEST_F(FilterListServiceTest, AListThatReallyShrankIsTakenWhenTheUserAsks) {
-    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
-    FilterListService::SetFirstCheckDelay(1h);
-    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
-    Service().Start();
-    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
     Answer([](const Request& request) {
         return request.target == "/easylist.txt"
                    ? Reply::Ok("! Title: EasyList\n||trimmed.lumaru-test.example^\n")
@@ -268,11 +274,8 @@ std::string ManyRules(int count) {
 
 // Every bad answer leaves the copy in use, and the filter, as they were, and says why.
 TEST_F(FilterListServiceTest, EachBadAnswerKeepsTheCopyInUseAndSaysWhy) {
-    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
-    FilterListService::SetFirstCheckDelay(1h);
-    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
-    Service().Start();
-    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
     const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
     const std::string newer = ReadFixture("filterlists/newer-easylist.txt");
     const std::string million = ManyRules(1'000'000);

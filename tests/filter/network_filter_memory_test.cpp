@@ -1,57 +1,12 @@
-// The heap a network filter's build takes, counted by this program's own operator new: a list's
+// The heap a network filter's build takes, counted by the heap counter's operator new: a list's
 // lines that keep no rule (blank lines, comments, cosmetic rules) take no room however many there
 // are, so that a list of any content within the lists' size limit builds within its means.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "filter/network_filter_builder.h"
-
-namespace {
-
-std::atomic<std::size_t> heapNow{0};
-std::atomic<std::size_t> heapPeak{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) {
-        throw std::bad_alloc();
-    }
-    const std::size_t now = heapNow += malloc_usable_size(block);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
-}
-
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-
-void operator delete(void* block) noexcept {
-    if (block) {
-        heapNow -= malloc_usable_size(block);
-        std::free(block);
-    }
-}
-
-void operator delete[](void* block) noexcept {
-    ::operator delete(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
+#include "heap_count.h"
 
 namespace lumaru {
 namespace {
@@ -72,15 +27,15 @@ TEST(NetworkFilterMemory, LinesThatKeepNoRuleTakeNoRoom) {
         {"blank lines and a rule", std::string(kListBytes, '\n') + "||ads.example^\n"},
     };
     for (const auto& [name, text] : lists) {
-        const std::size_t before = heapNow.load();
-        heapPeak = before;
+        const std::size_t before = test::HeapNow();
+        test::ResetHeapPeak();
         {
             NetworkFilterBuilder builder;
             builder.AddFilterList(text);
             const NetworkFilter filter = std::move(builder).Build();
             EXPECT_LE(filter.RuleCount(), 1u);
         }
-        EXPECT_LT(heapPeak.load() - before, std::size_t{1} << 20) << name;
+        EXPECT_LT(test::HeapPeak() - before, std::size_t{1} << 20) << name;
     }
 }
 
