@@ -5,12 +5,18 @@
 //   exceptions and from listed hosts, and the first-party requests of video platforms' pages):
 //   median, 90th, 99th and 99.9th percentiles and the slowest, of every match of 5 rounds and
 //   of each request's fastest round, for both filters, and for the network filter by verdict;
+// - hostile addresses a page may send, timed the same way apart from the corpus, each kind with
+//   its slowest: 4 KiB paths made of the words the lists' path rules are filed under, hosts of
+//   120 labels that "||" rules start at, and the two together; the slowest match of all beside the
+//   corpus's median;
 // - the same corpus matched in a loop (google benchmark), per request;
 // - loading every list (parsing and building, the texts already read) for both filters;
 // - in a build with windows, each request through the request interceptor's glue as well.
 // First thing in the process it measures the time reading and building all lists takes and the
-// resident memory each filter adds, with the list texts freed again; then it prints what each
-// list held by rule kind and the rules passed over by option.
+// resident memory each filter adds, with the list texts freed again; then the most heap that
+// building one 16 MiB list of each of a few contents takes (blank lines, comments, the most rules
+// a list may hold); then it prints what each list held by rule kind and the rules passed over by
+// option.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,9 +26,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,9 +44,11 @@
 #include "filter/host_filter.h"
 #include "filter/host_filter_builder.h"
 #include "filter/host_of_url.h"
+#include "filter/index_keys.h"
 #include "filter/network_filter.h"
 #include "filter/network_filter_builder.h"
 #include "filter/network_rule.h"
+#include "heap_count.h"
 
 namespace lumaru {
 namespace {
@@ -113,6 +123,22 @@ long ResidentBytes() {
     long resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Calls read(line) for each line of the lists, read as a network rule.
+template <typename Read>
+void ForEachRuleLine(const Texts& texts, Read read) {
+    for (const std::string& text : texts.lists) {
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.remove_suffix(1);
+            }
+            read(ReadNetworkRule(line));
+        }
+    }
 }
 
 // One request of the corpus, its strings owned.
@@ -197,31 +223,21 @@ std::vector<Sample> MakeCorpus(const Texts& texts) {
     std::vector<Sample> blocks;
     std::vector<Sample> exceptions;
     std::vector<Sample> hosts;
-    for (const std::string& text : texts.lists) {
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            std::string_view line(text.data() + start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-                line.remove_suffix(1);
-            }
-            const NetworkRuleLine read = ReadNetworkRule(line);
-            const NetworkRule& rule = read.rule;
-            if (read.kind == NetworkRuleLine::Kind::kPlainHost ||
-                (read.kind == NetworkRuleLine::Kind::kRule && rule.hostAnchor &&
-                 rule.pattern.find_first_of("/*") == std::string_view::npos &&
-                 rule.domains.empty())) {
-                hosts.push_back(
-                    {"https://" + std::string(pick(3) == 0 ? "static." : "") +
-                         std::string(rule.pattern.substr(0, rule.pattern.find_first_of("^|"))) +
-                         "/" + word() + "/" + word() + ".js?id=" + std::to_string(pick(99999)),
-                     pages[pick(std::size(pages))], types[pick(std::size(types))]});
-            } else if (read.kind == NetworkRuleLine::Kind::kRule && !rule.regex) {
-                Sample sample{addressOf(rule), pageOf(rule), typeOf(rule)};
-                (rule.exception ? exceptions : blocks).push_back(std::move(sample));
-            }
+    ForEachRuleLine(texts, [&](const NetworkRuleLine& read) {
+        const NetworkRule& rule = read.rule;
+        if (read.kind == NetworkRuleLine::Kind::kPlainHost ||
+            (read.kind == NetworkRuleLine::Kind::kRule && rule.hostAnchor &&
+             rule.pattern.find_first_of("/*") == std::string_view::npos && rule.domains.empty())) {
+            hosts.push_back(
+                {"https://" + std::string(pick(3) == 0 ? "static." : "") +
+                     std::string(rule.pattern.substr(0, rule.pattern.find_first_of("^|"))) + "/" +
+                     word() + "/" + word() + ".js?id=" + std::to_string(pick(99999)),
+                 pages[pick(std::size(pages))], types[pick(std::size(types))]});
+        } else if (read.kind == NetworkRuleLine::Kind::kRule && !rule.regex) {
+            Sample sample{addressOf(rule), pageOf(rule), typeOf(rule)};
+            (rule.exception ? exceptions : blocks).push_back(std::move(sample));
         }
-    }
+    });
 
     // What the pages of video platforms load from their own hosts and CDNs.
     const char* own[][2] = {
@@ -271,6 +287,135 @@ std::vector<Sample> MakeCorpus(const Texts& texts) {
     take(ordinary, kRequests - corpus.size());
     std::shuffle(corpus.begin(), corpus.end(), random);
     return corpus;
+}
+
+// Addresses made to cost the most, of the kinds a page can send by the thousand: a path of 4 KiB
+// (the most of an address that is matched) made of the words the lists' path rules are filed
+// under, 32 to 300 of them, then "ad/" or "x/" to the end; hosts of 120 labels, each label the
+// start of a "||" rule's pattern; and both at once.
+struct Hostile {
+    std::string kind;
+    Sample sample;
+};
+
+std::vector<Hostile> MakeHostile(const Texts& texts) {
+    // How many rules each token of a pattern could be filed under, of the path rules (no "||");
+    // and the first label of each "||" pattern with a wildcard after it.
+    std::map<std::string, std::size_t> tokenRules;
+    std::set<std::string> hostStarts;
+    ForEachRuleLine(texts, [&](const NetworkRuleLine& read) {
+        const NetworkRule& rule = read.rule;
+        if (read.kind != NetworkRuleLine::Kind::kRule || rule.regex) {
+            return;
+        }
+        if (rule.hostAnchor) {
+            const std::size_t label = rule.pattern.find_first_of(".*^/");
+            if (label != std::string_view::npos && label > 0 &&
+                rule.pattern.find('*') != std::string_view::npos) {
+                hostStarts.emplace(rule.pattern.substr(0, label));
+            }
+            return;
+        }
+        ForEachUsableToken(rule.pattern, rule.startAnchor, rule.endAnchor,
+                           [&](std::string_view token) {
+                               if (token.size() > 1 && !IsCommonToken(token)) {
+                                   ++tokenRules[std::string(token)];
+                               }
+                           });
+    });
+    std::vector<std::pair<std::size_t, std::string>> byRules;
+    for (const auto& [token, rules] : tokenRules) {
+        byRules.emplace_back(rules, token);
+    }
+    std::sort(byRules.rbegin(), byRules.rend());
+    const std::vector<std::string> labels(hostStarts.begin(), hostStarts.end());
+    const auto manyLabels = [&](std::size_t count) {
+        std::string host;
+        for (std::size_t i = 0; i < count; ++i) {
+            host += labels.empty() ? "ad" : labels[i * 7919 % labels.size()];
+            host += '.';
+        }
+        return host + "example.com";
+    };
+    // The words, each once and then over again, to 4 KiB, and the filler to the end.
+    const auto wordyPath = [&](std::size_t words, std::string_view filler) {
+        std::string path = "/";
+        for (std::size_t i = 0; path.size() < 3000; ++i) {
+            path += byRules[i % std::min(words, byRules.size())].second + "/";
+        }
+        while (path.size() < 4200) {
+            path += filler;
+        }
+        return path;
+    };
+    std::vector<Hostile> hostile;
+    const auto add = [&](std::string kind, std::string url, RequestType type) {
+        hostile.push_back({std::move(kind), {std::move(url), "https://www.example.org/", type}});
+    };
+    for (const std::size_t words : {32, 64, 100, 300}) {
+        for (const std::string_view filler : {"ad/", "x/"}) {
+            for (const RequestType type : {RequestType::kScript, RequestType::kImage}) {
+                add("path of " + std::to_string(words) + " rule words, then " + std::string(filler),
+                    "https://x.example.net" + wordyPath(words, filler), type);
+            }
+        }
+    }
+    for (const RequestType type : {RequestType::kScript, RequestType::kSubdocument}) {
+        add("host of 120 rule labels", "https://" + manyLabels(120) + "/ads/banner.js", type);
+        add("host of 120 rule labels, wordy path",
+            "https://" + manyLabels(120) + wordyPath(100, "ad/"), type);
+    }
+    return hostile;
+}
+
+// The most heap building one list's text takes, beyond the text, reserved room counted whole
+// whether it is ever touched or not.
+double BuildPeakMiB(const std::string& text) {
+    const std::size_t before = test::HeapNow();
+    test::ResetHeapPeak();
+    {
+        NetworkFilterBuilder builder;
+        builder.AddFilterList(text);
+        const NetworkFilter built = std::move(builder).Build();
+        benchmark::DoNotOptimize(built.RuleCount());
+    }
+    return static_cast<double>(test::HeapPeak() - before) / kMiB;
+}
+
+void PrintBuildPeaks() {
+    constexpr std::size_t kSize = std::size_t{16} << 20;
+    const auto filled = [&](const auto& line) {
+        std::string text = "! Title: x\n";
+        for (std::size_t i = 0; text.size() < kSize; ++i) {
+            text += line(i);
+        }
+        text.resize(kSize);
+        return text;
+    };
+    // The most rules a list may hold (ListLimits), as long as they come in 16 MiB.
+    const std::size_t rules = 300'000;
+    const auto rule = [&](std::size_t i) {
+        std::string made = "||h" + std::to_string(i) + ".example.com/p" + std::to_string(i) + "/";
+        made.resize(kSize / rules - 2, 'a');
+        return made + "^\n";
+    };
+    const std::pair<const char*, std::string> texts[] = {
+        {"blank lines", std::string(kSize, '\n')},
+        {"comments", filled([](std::size_t) { return std::string("! c\n"); })},
+        {"cosmetic rules", filled([](std::size_t) { return std::string("##.ad\n"); })},
+        {"300,000 path rules", filled(rule)},
+        {"300,000 path rules, then blank lines",
+         [&] {
+             std::string text = filled(rule).substr(0, kSize / 2);
+             text.resize(kSize, '\n');
+             return text;
+         }()},
+    };
+    std::printf("Building one 16 MiB list, the most heap it takes beyond its text:\n");
+    for (const auto& [name, text] : texts) {
+        std::printf("  %-40s %6.1f MiB\n", name, BuildPeakMiB(text));
+    }
+    std::printf("\n");
 }
 
 struct Loaded {
@@ -454,6 +599,7 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const double hostsMiB = static_cast<double>(ResidentBytes() - before) / kMiB;
 
+    PrintBuildPeaks();
     PrintStats();
     std::printf(
         "\nnetwork filter: %zu rules; reading the files %.0f ms, parsing and building %.0f ms; "
@@ -493,6 +639,43 @@ int main(int argc, char** argv) {
             PrintTimes("  " + std::to_string(part.size()) + " " + name, TimeEach(part, match));
         }
     }
+    // The hostile addresses, each kind's slowest request (its fastest round), and the slowest
+    // match of all beside the corpus's median.
+    const std::vector<Hostile> hostile = MakeHostile(ReadTexts());
+    const Times corpusTimes = TimeEach(loaded.corpus, match);
+    struct Slowest {
+        double time = 0;
+        NetworkFilter::Work work;
+    };
+    std::map<std::string, Slowest> slowestByKind;
+    double slowest = 0;
+    std::string slowestKind;
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        const std::vector<Sample> one = {hostile[i].sample};
+        const double time = TimeEach(one, match).fastest[0];
+        Slowest& kind = slowestByKind[hostile[i].kind];
+        if (time > kind.time) {
+            kind.time = time;
+            const Sample& sample = hostile[i].sample;
+            loaded.network.Match({sample.url, sample.page, sample.type, sample.method}, kind.work);
+        }
+        if (time > slowest) {
+            slowest = time;
+            slowestKind = hostile[i].kind;
+        }
+    }
+    std::printf(
+        "Hostile addresses (%zu), the slowest of each kind (its fastest round) with the rules it "
+        "tried and the places of the address it compared them at:\n",
+        hostile.size());
+    for (const auto& [kind, time] : slowestByKind) {
+        std::printf("  %-45s %9.0f ns %5zu rules %7zu places\n", kind.c_str(), time.time,
+                    time.work.rules, time.work.places);
+    }
+    std::printf("Worst case: %.0f ns (%s); the corpus's median %.0f ns, its slowest %.0f ns\n",
+                std::max(slowest, corpusTimes.fastest.back()),
+                slowest >= corpusTimes.fastest.back() ? slowestKind.c_str() : "the corpus",
+                corpusTimes.fastest[corpusTimes.fastest.size() / 2], corpusTimes.fastest.back());
 #ifdef LUMARU_BENCH_GLUE
     // Through the interceptor's glue, as the browser engine hands a request over: the address
     // encoded, the document read (a frame of the sample's page inside a route page, read once per

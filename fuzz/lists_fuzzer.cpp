@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "lists/json_reader.h"
 #include "lists/kept_list.h"
 #include "lists/list_catalogue.h"
 #include "lists/list_plan.h"
@@ -28,7 +27,6 @@ void Check(bool holds) {
 }
 
 FUZZ_TARGET FuzzFilterCatalogue(std::string_view input) {
-    ParseJson(input);
     for (const CatalogueList& list : ParseCatalogue(input)) {
         Check(!list.key.empty());
         DisplayTitle(list.title);
@@ -40,18 +38,24 @@ FUZZ_TARGET FuzzFilterCatalogue(std::string_view input) {
 }
 
 FUZZ_TARGET FuzzKeptList(std::string_view input) {
-    const std::optional<KeptListView> kept = ParseKeptList(input);
+    const std::optional<KeptListFile> kept = ParseKeptList(input);
     if (kept) {
         // What was read writes back to the same bytes' meaning.
         const std::string again = KeptListBytes(kept->info, kept->text);
-        const std::optional<KeptListView> reread = ParseKeptList(again);
+        const std::optional<KeptListFile> reread = ParseKeptList(again);
         Check(reread && reread->text == kept->text && reread->info.etag == kept->info.etag);
+    }
+    // A check's file read back writes the same check again.
+    if (const std::optional<KeptListCheck> check = ParseKeptCheck(input)) {
+        const std::optional<KeptListCheck> again = ParseKeptCheck(KeptCheckBytes(*check));
+        Check(again && again->checked == check->checked && again->address == check->address &&
+              again->etag == check->etag && again->lastModified == check->lastModified);
     }
     // Any text and any field values are kept whole.
     KeptListInfo info;
     info.etag = std::string(input.substr(0, 64));
     const std::string bytes = KeptListBytes(info, input);
-    const std::optional<KeptListView> back = ParseKeptList(bytes);
+    const std::optional<KeptListFile> back = ParseKeptList(bytes);
     Check(back && back->text == input);
 }
 
@@ -59,8 +63,9 @@ FUZZ_TARGET FuzzListText(std::string_view input) {
     ListLimits limits;
     limits.maxBytes = 1 << 16;
     limits.maxRules = 1000;
-    const ListCheck check =
-        CheckListText(input, CharsetOfContentType(input.substr(0, 80)), limits, input.size() % 50);
+    const ListCheck check = CheckListText(
+        input, CharsetOfContentType(input.substr(0, 80)), limits,
+        {.rules = input.size() % 50, .header = ReadListHeader(input.substr(input.size() / 2))});
     Check(!check.Accepted() || check.count <= limits.maxRules);
     ReadListHeader(input);
     CountRules(input);

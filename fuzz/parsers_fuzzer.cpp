@@ -14,6 +14,7 @@
 #include "config/kept_config.h"
 #include "config/page_addresses.h"
 #include "config/remote_config.h"
+#include "filter/document_cache.h"
 #include "filter/filter_line.h"
 #include "filter/host_filter_builder.h"
 #include "filter/host_of_url.h"
@@ -300,15 +301,74 @@ std::string HostVariant(std::string_view address, bool upper) {
     return variant;
 }
 
+std::string Lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lower;
+}
+
+// Calls read(line) for each line of the text without the blanks around it.
+template <typename Read>
+void ForEachTrimmedLine(std::string_view text, Read read) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
+        read(line.substr(0, line.find_last_not_of(" \t\r") + 1));
+    }
+}
+
+// A rule's options as another list may write the same ones: in the reverse order, each name by
+// its other spelling ("3p" for "third-party", "~third-party" for "first-party"), in upper case.
+std::string Respelled(std::string_view options) {
+    constexpr std::pair<std::string_view, std::string_view> kSpellings[] = {
+        {"3p", "third-party"}, {"1p", "first-party"},     {"~3p", "1p"},
+        {"~1p", "3p"},         {"~third-party", "1p"},    {"~first-party", "3p"},
+        {"css", "stylesheet"}, {"xhr", "xmlhttprequest"}, {"frame", "subdocument"},
+        {"doc", "document"},   {"beacon", "ping"},        {"from", "domain"},
+    };
+    std::vector<std::string> items;
+    while (!options.empty()) {
+        const std::size_t comma = std::min(options.find(','), options.size());
+        const std::string_view item = options.substr(0, comma);
+        options.remove_prefix(std::min(comma + 1, options.size()));
+        const std::size_t equals = std::min(item.find('='), item.size());
+        std::string name(item.substr(0, equals));
+        for (const auto& [one, another] : kSpellings) {
+            if (Lowered(name) == one) {
+                name = another;
+                break;
+            }
+            if (Lowered(name) == another && one.front() != '~') {
+                name = one;
+                break;
+            }
+        }
+        for (char& c : name) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        items.push_back(name + std::string(item.substr(equals)));
+    }
+    std::string joined;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        joined += (joined.empty() ? "" : ",") + *item;
+    }
+    return joined;
+}
+
 constexpr RequestType kTriedTypes[] = {
     RequestType::kDocument,    RequestType::kScript, RequestType::kImage,
     RequestType::kSubdocument, RequestType::kMedia,  RequestType::kXmlHttpRequest,
     RequestType::kOther,       RequestType::kPopup,  RequestType::kPopunder};
 
-// Every line is counted once; any rule and any request give a verdict, the same as a plain scan
-// of every rule gives, in any letter case of the hosts and with a trailing dot after them; a block
-// rule matches an address made from its own pattern; and a rule never blocks a request when its
-// own "$badfilter" is in the list with it.
+// Every line is counted once and every rule kept; any rule and any request give a verdict, the
+// same as a plain scan of every rule gives, the same with its document read beforehand, in any
+// letter case of the hosts and with a trailing dot after them; a block rule matches an address
+// made from its own pattern; a rule's "$badfilter" cancels it however its options are written, and
+// one of another rule does not; and a registrable domain is a public suffix and a label.
 FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
     constexpr std::string_view kSuffixes = "com\nco.uk\n*.ck\n!www.ck\ngithub.io\n";
     const auto build = [&](bool indexed, FilterListStats* stats) {
@@ -323,16 +383,23 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
     const NetworkFilter filter = build(true, &stats);
     const NetworkFilter scan = build(false, nullptr);
     Check(stats.lines() == LineCount(input));
-    Check(filter.RuleCount() == scan.RuleCount());
-    std::size_t byOption = 0;
-    for (const auto& [option, count] : stats.skippedOptions) {
-        byOption += count;
+    // With nothing to cancel a rule, the filter keeps every rule the lines were counted as kept,
+    // and the user's host lines the input holds.
+    if (Lowered(input).find("badfilter") == std::string::npos) {
+        std::size_t hostLines = 0;
+        ForEachTrimmedLine(input, [&](std::string_view line) {
+            const FilterLine::Kind kind = ReadUserHostLine(line).kind;
+            hostLines += kind == FilterLine::Kind::kBlock || kind == FilterLine::Kind::kException;
+        });
+        Check(filter.RuleCount() == stats.blockRules + stats.exceptionRules + stats.redirectRules +
+                                        stats.plainHosts + hostLines);
     }
-    Check(byOption == stats.skippedWithOptions);
 
-    // The input read as a public suffix list, too: a registrable domain is the end of its host.
+    // The input read as a public suffix list, too: a host's registrable domain is its public
+    // suffix and the label before it, and has the same public suffix itself.
     const PublicSuffixList suffixes = PublicSuffixList::Read(input);
 
+    DocumentCache readDocuments;
     std::size_t tried = 0;
     for (std::string_view rest = input; !rest.empty() && tried < 8;) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -348,11 +415,19 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
             documents.push_back(std::move(listed));
         }
         for (const std::string& address : addresses) {
-            const std::string_view host = HostOfUrl(address);
+            std::string_view host = HostOfUrl(address);
+            host.remove_suffix(host.ends_with('.'));
+            const std::size_t suffix = suffixes.SuffixLength(host);
             const std::string_view domain = suffixes.RegistrableDomain(host);
-            Check(domain.size() <= host.size() &&
-                  (domain.empty() ||
-                   host.substr(0, host.size() - (host.ends_with('.'))).ends_with(domain)));
+            if (suffix == 0 || suffix >= host.size()) {
+                Check(domain == host);
+            } else {
+                Check(host.ends_with(domain) && domain.size() > suffix + 1 &&
+                      domain[domain.size() - suffix - 1] == '.' &&
+                      domain.substr(0, domain.size() - suffix - 1).find('.') ==
+                          std::string_view::npos &&
+                      suffixes.SuffixLength(domain) == suffix);
+            }
             const std::string upper = HostVariant(address, true);
             const std::string dotted = HostVariant(address, false);
             for (const RequestType type : kTriedTypes) {
@@ -361,9 +436,12 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
                     const FilterVerdict verdict = filter.Match(request);
                     const FilterVerdict scanned = scan.Match(request);
                     Check(verdict.action == scanned.action && verdict.resource == scanned.resource);
+                    // The same request with its document read once beforehand, as the
+                    // interceptor reads it for a run of requests, gives the same verdict.
+                    const FilterVerdict read = filter.Match({address, {}, type, "POST"},
+                                                            readDocuments.Get(filter, document));
+                    Check(read.action == verdict.action && read.resource == verdict.resource);
                     NetworkFilter::Document once;
-                    filter.ReadDocument(document, once);
-                    Check(filter.Match({address, {}, type, "POST"}, once).action == verdict.action);
                     for (const std::string& variant : {upper, dotted}) {
                         Check(filter.Match({variant, document, type, "POST"}).action ==
                               verdict.action);
@@ -391,7 +469,9 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
         // only for first-party rules).
         const NetworkRule& rule = read.rule;
         const std::string made = AddressMatching(rule);
-        if (!rule.exception && !rule.regex &&
+        // An address longer than is read whole is matched as its start and its end, which a
+        // pattern as long need not both match.
+        if (made.size() <= 3072 && !rule.exception && !rule.regex &&
             rule.redirect != NetworkRule::Redirect::kRedirectOnly && rule.domains.empty() &&
             rule.to.empty() && rule.denyallow.empty() && rule.methods == kAllMethods &&
             !(rule.party & (kThirdParty | kStrictThirdParty)) && !made.empty()) {
@@ -407,33 +487,48 @@ FUZZ_TARGET FuzzNetworkFilter(std::string_view input) {
             }
         }
 
-        // The rule with its "$badfilter": after its options, or as its only one. A rule of
-        // another host stays beside them, so that the filter is not empty and matches.
-        const std::string_view body = line.starts_with("@@") ? line.substr(2) : line;
-        std::string cancelled(line);
-        cancelled += SplitRuleOptions(body).hasOptions ? ",badfilter" : "$badfilter";
+        // The rule's "$badfilter" cancels it with its options in another order, spelled by their
+        // other names and in upper case; with a domain list more it names another rule and
+        // cancels nothing. A rule of another host stays beside them, so that the filter is not
+        // empty and matches.
+        const bool exception = line.starts_with("@@");
+        const RuleOptions parts = SplitRuleOptions(exception ? line.substr(2) : line);
+        const std::string respelled = Respelled(parts.options);
+        const std::string cancelling = (exception ? "@@" : "") + std::string(parts.pattern) +
+                                       "$BadFilter" + (respelled.empty() ? "" : "," + respelled);
         // Only where the "$" makes the line read as an HTML filter ("...$@$badfilter") is it
         // no badfilter.
-        const NetworkRuleLine::Kind kind = ReadNetworkRule(cancelled).kind;
+        const NetworkRuleLine::Kind kind = ReadNetworkRule(cancelling).kind;
         Check(kind == NetworkRuleLine::Kind::kBadfilter ||
               kind == NetworkRuleLine::Kind::kCosmetic);
         if (kind != NetworkRuleLine::Kind::kBadfilter) {
             continue;
         }
         constexpr std::string_view kOther = "||other.invalid^\n/other-path/\n";
-        NetworkFilterBuilder pair;
-        pair.AddFilterList(std::string(kOther) + std::string(line) + "\n" + cancelled);
-        const NetworkFilter both = std::move(pair).Build();
-        NetworkFilterBuilder otherOnly;
-        otherOnly.AddFilterList(kOther);
-        const NetworkFilter other = std::move(otherOnly).Build();
-        Check(both.RuleCount() == other.RuleCount());
+        const auto builtOf = [](const std::string& text) {
+            NetworkFilterBuilder builder;
+            builder.AddFilterList(text);
+            return std::move(builder).Build();
+        };
+        const NetworkFilter other = builtOf(std::string(kOther));
+        const NetworkFilter kept = builtOf(std::string(kOther) + std::string(line));
+        const NetworkFilter cancelled =
+            builtOf(std::string(kOther) + std::string(line) + "\n" + cancelling);
+        const std::string another = cancelling + ",domain=badfilter.invalid";
+        const bool anotherReads = rule.domains.empty() && ReadNetworkRule(another).kind ==
+                                                              NetworkRuleLine::Kind::kBadfilter;
+        const NetworkFilter notCancelled =
+            builtOf(std::string(kOther) + std::string(line) + "\n" + another);
+        Check(cancelled.RuleCount() == other.RuleCount());
+        Check(!anotherReads || notCancelled.RuleCount() == kept.RuleCount());
         for (const std::string& address : addresses) {
             for (const RequestType type : kTriedTypes) {
                 for (const std::string_view document :
                      {std::string_view(), std::string_view(address)}) {
-                    Check(both.Match({address, document, type}).action ==
+                    Check(cancelled.Match({address, document, type}).action ==
                           other.Match({address, document, type}).action);
+                    Check(!anotherReads || notCancelled.Match({address, document, type}).action ==
+                                               kept.Match({address, document, type}).action);
                 }
             }
         }

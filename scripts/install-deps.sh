@@ -8,7 +8,7 @@ mode=${1:-run}
 packages=(
     build-essential cmake ninja-build ccache mold pkg-config python3
     qt6-base-dev qt6-webengine-dev libgl-dev libxkbcommon-dev
-    libcurl4-openssl-dev libssl-dev libpcre2-dev
+    libcurl4-openssl-dev libssl-dev libpcre2-dev nlohmann-json3-dev
     fonts-noto-cjk xvfb xauth
     # The ad and malware filter lists the program ships; installed without its recommended
     # browser (--no-install-recommends below), since only its list files are read at build time.

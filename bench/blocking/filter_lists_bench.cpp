@@ -131,7 +131,7 @@ BuildFigures MeasureBuilds(const std::vector<lumaru::PlannedList>& plan,
         figures.heapMiB = static_cast<double>(after.heap - before.heap) / kMiB;
         figures.residentMiB = static_cast<double>(after.resident - before.resident) / kMiB;
         figures.rules = 0;
-        for (const lumaru::ListCopy& copy : built->copies) {
+        for (const lumaru::ListInUse& copy : built->inUse) {
             figures.rules += copy.stats.blockRules + copy.stats.exceptionRules +
                              copy.stats.redirectRules + copy.stats.plainHosts +
                              copy.stats.badfilters;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
@@ -25,7 +24,6 @@ using namespace std::chrono_literals;
 
 // Between two rounds of checks, however the lists' times fall: no round follows another at once.
 constexpr std::int64_t kMinRoundGap = 60;
-constexpr std::int64_t kMaxTimerWait = 24 * 60 * 60;
 
 ListFetchBounds& Bounds() {
     static ListFetchBounds bounds;
@@ -103,7 +101,13 @@ FilterListService& FilterListService::Instance() {
 
 FilterListService::FilterListService() {
     timer_.setSingleShot(true);
+    // The timer wakes at least hourly; a round begins once the clock says a list is due.
     connect(&timer_, &QTimer::timeout, this, [this] {
+        const std::optional<std::int64_t> next = NextCheckAt();
+        if (!next || std::max(*next, firstCheckAt_) > Now()) {
+            ArmTimer();
+            return;
+        }
         roundsBegun_ = true;
         ListJob job;
         job.fetch = ListJob::Fetch::kDue;
@@ -152,6 +156,7 @@ ListJob FilterListService::MakeJob() const {
     job.bounds = Bounds();
     for (const auto& [id, state] : states_) {
         job.retryAt[id] = state.retryAt;
+        job.smallerSeen[id] = state.smallerSeen;
     }
     return job;
 }
@@ -173,6 +178,7 @@ void FilterListService::Schedule(ListJob job) {
     ready.fetch = job.fetch;
     ready.named = std::move(job.named);
     ready.build = job.build;
+    ready.userAsked = job.userAsked;
     running_ = true;
     const std::uint64_t serial = ++serial_;
     timer_.stop();
@@ -238,7 +244,11 @@ void FilterListService::OnChecked(const ListChecked& checked) {
         ++state.failures;
         state.retryAt = checked.at + RetryDelay(state.failures).count();
         state.problem = DescribeListProblem(checked.problem, Bounds().limits);
+        if (checked.problem.check.fault == ListFault::kShrunk) {
+            state.smallerSeen = checked.problem.check.fingerprint;
+        }
     } else {
+        state.smallerSeen = 0;
         state.failures = 0;
         state.retryAt = 0;
         state.problem.clear();
@@ -253,7 +263,7 @@ void FilterListService::OnBuilt(const std::vector<PlannedList>& plan, const Buil
     for (std::size_t index = 0; index < plan.size(); ++index) {
         ListState& state = states_[plan[index].id];
         if (plan[index].enabled) {
-            state.copy = built.copies[index];
+            state.inUse = built.inUse[index];
         }
         state.dueAt = dueAt[index];
     }
@@ -264,8 +274,8 @@ void FilterListService::OnBuilt(const std::vector<PlannedList>& plan, const Buil
     emit FilterBuilt();
 }
 
-void FilterListService::ArmTimer() {
-    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+std::optional<std::int64_t> FilterListService::NextCheckAt() const {
+    std::optional<std::int64_t> next;
     for (const PlannedList& list : plan_) {
         if (!list.enabled || list.addresses.empty()) {
             continue;
@@ -273,20 +283,22 @@ void FilterListService::ArmTimer() {
         const auto found = states_.find(list.id);
         const std::int64_t due =
             found == states_.end() ? 0 : std::max(found->second.dueAt, found->second.retryAt);
-        next = std::min(next, due);
+        next = std::min(next.value_or(due), due);
     }
-    if (next == std::numeric_limits<std::int64_t>::max()) {
+    return next;
+}
+
+void FilterListService::ArmTimer() {
+    const std::optional<std::int64_t> next = NextCheckAt();
+    if (!next) {
         timer_.stop();
         return;
     }
-    const std::int64_t now = Now();
-    std::int64_t wait = std::max(next, firstCheckAt_) - now;
     // Once the first round has begun, rounds keep a gap however the lists' times fall.
-    if (roundsBegun_) {
-        wait = std::max(wait, kMinRoundGap);
-    }
-    wait = std::clamp<std::int64_t>(wait, 0, kMaxTimerWait);
-    timer_.start(std::chrono::milliseconds(wait * 1000));
+    const std::int64_t now = Now();
+    const std::int64_t notBefore =
+        roundsBegun_ ? std::max(firstCheckAt_, now + kMinRoundGap) : firstCheckAt_;
+    timer_.start(WaitForChecks(*next, now, notBefore));
 }
 
 void FilterListService::UpdateNow() {
@@ -297,14 +309,19 @@ void FilterListService::UpdateNow() {
     }
     ListJob job;
     job.fetch = ListJob::Fetch::kAll;
+    job.userAsked = true;
     Schedule(std::move(job));
+}
+
+const PlannedList* FilterListService::Planned(const std::string& id) const {
+    const auto found = std::find_if(plan_.begin(), plan_.end(),
+                                    [&](const PlannedList& list) { return list.id == id; });
+    return found == plan_.end() ? nullptr : &*found;
 }
 
 void FilterListService::SetListEnabled(const std::string& id, bool enabled) {
     const bool off = Contains(choices_.off, id);
-    const bool planned = std::any_of(plan_.begin(), plan_.end(),
-                                     [&](const PlannedList& list) { return list.id == id; });
-    if (off == !enabled || !planned) {
+    if (off == !enabled || !Planned(id)) {
         return;
     }
     if (enabled) {
@@ -316,10 +333,9 @@ void FilterListService::SetListEnabled(const std::string& id, bool enabled) {
     Replan();
     ListJob job;
     job.build = true;
-    const auto list = std::find_if(plan_.begin(), plan_.end(),
-                                   [&](const PlannedList& planned) { return planned.id == id; });
+    const PlannedList* list = Planned(id);
     // A list switched on with no copy at all is fetched first.
-    if (enabled && list != plan_.end() && list->shippedFile.empty() &&
+    if (enabled && list && list->shippedFile.empty() &&
         !QFileInfo::exists(KeptListPath(KeptListsFolder(), id))) {
         job.named.insert(id);
     }
@@ -338,11 +354,9 @@ bool FilterListService::AddList(const QString& addressOrPath, QString* problem) 
         return refuse(QStringLiteral("只能添加 http、https 地址或本机上的列表文件"));
     }
     const std::string id = OwnListId(address);
-    if (Contains(choices_.own, address) ||
-        std::any_of(plan_.begin(), plan_.end(), [&](const PlannedList& list) {
-            return list.id == id || std::find(list.addresses.begin(), list.addresses.end(),
-                                              address) != list.addresses.end();
-        })) {
+    if (Contains(choices_.own, address) || Planned(id) ||
+        std::any_of(plan_.begin(), plan_.end(),
+                    [&](const PlannedList& list) { return Contains(list.addresses, address); })) {
         return refuse(QStringLiteral("这个列表已经在了"));
     }
     choices_.own.push_back(address);
@@ -355,9 +369,7 @@ bool FilterListService::AddList(const QString& addressOrPath, QString* problem) 
 }
 
 bool FilterListService::AddCatalogueList(const std::string& key) {
-    if (!FindCatalogueList(catalogue_, key) || Contains(choices_.added, key) ||
-        std::any_of(plan_.begin(), plan_.end(),
-                    [&](const PlannedList& list) { return list.id == key; })) {
+    if (!FindCatalogueList(catalogue_, key) || Contains(choices_.added, key) || Planned(key)) {
         return false;
     }
     choices_.added.push_back(key);
@@ -370,9 +382,8 @@ bool FilterListService::AddCatalogueList(const std::string& key) {
 }
 
 void FilterListService::RemoveList(const std::string& id) {
-    const auto list = std::find_if(plan_.begin(), plan_.end(),
-                                   [&](const PlannedList& planned) { return planned.id == id; });
-    if (list == plan_.end() || list->origin == ListOrigin::kShipped) {
+    const PlannedList* list = Planned(id);
+    if (!list || list->origin == ListOrigin::kShipped) {
         return;
     }
     std::erase(choices_.added, id);
@@ -381,6 +392,7 @@ void FilterListService::RemoveList(const std::string& id) {
     std::erase(choices_.off, id);
     WriteListChoices(choices_);
     QFile::remove(KeptListPath(KeptListsFolder(), id));
+    QFile::remove(KeptCheckPath(KeptListsFolder(), id));
     states_.erase(id);
     Replan();
     ListJob job;
@@ -395,11 +407,10 @@ std::vector<CatalogueList> FilterListService::RegionalLists() const {
             regional.push_back(list);
         }
     }
-    const auto chinese = [](const CatalogueList& list) { return Contains(list.languages, "zh"); };
     std::stable_sort(regional.begin(), regional.end(),
                      [&](const CatalogueList& a, const CatalogueList& b) {
-                         if (chinese(a) != chinese(b)) {
-                             return chinese(a);
+                         if (IsForChinesePages(a) != IsForChinesePages(b)) {
+                             return IsForChinesePages(a);
                          }
                          return DisplayTitle(a.title) < DisplayTitle(b.title);
                      });
@@ -421,7 +432,7 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
     row.removable = list.origin != ListOrigin::kShipped;
     const auto found = states_.find(list.id);
     const ListState* state = found == states_.end() ? nullptr : &found->second;
-    const ListCopy* copy = state && state->copy ? &*state->copy : nullptr;
+    const ListInUse* copy = state && state->inUse ? &*state->inUse : nullptr;
 
     row.title = QString::fromStdString(list.title);
     if (row.title.isEmpty() && copy) {
@@ -432,12 +443,12 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
                                            : QString::fromStdString(list.addresses.front());
     }
 
-    if (copy && copy->source != ListCopy::Source::kNone) {
+    if (copy && copy->source != ListInUse::Source::kNone) {
         row.counted = list.enabled;
         row.rules = KeptRules(copy->stats);
         row.skipped = SkippedRules(copy->stats);
         row.cosmetic = copy->stats.skippedCosmetic;
-        row.source = copy->source == ListCopy::Source::kShipped
+        row.source = copy->source == ListInUse::Source::kShipped
                          ? QStringLiteral("随软件安装")
                          : QStringLiteral("更新于 %1").arg(Day(copy->fetched));
     } else if (!list.shippedFile.empty()) {
@@ -456,7 +467,7 @@ FilterListRow FilterListService::RowOf(const PlannedList& list) const {
         row.status = QStringLiteral("已停用");
     } else if (copy && copy->keptDamaged) {
         row.failed = true;
-        row.status = copy->source == ListCopy::Source::kShipped
+        row.status = copy->source == ListInUse::Source::kShipped
                          ? QStringLiteral("保存的副本已损坏，已改用随软件安装的副本")
                          : QStringLiteral("保存的副本已损坏，等待重新下载");
     } else if (list.addresses.empty()) {

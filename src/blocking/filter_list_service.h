@@ -83,11 +83,12 @@ signals:
 private:
     // What the service knows of one list beyond the plan.
     struct ListState {
-        std::optional<ListCopy> copy;  // from the last build that read it
+        std::optional<ListInUse> inUse;  // from the last build that read it
         bool checking = false;
         QString problem;  // the last check's failure; empty when it went well
         int failures = 0;
         std::int64_t retryAt = 0;
+        std::uint64_t smallerSeen = 0;  // a far smaller text refused last: taken if it comes again
         std::int64_t dueAt = 0;
         std::int64_t checkedAt = 0;  // when it was last found current or new
         bool arrived = false;        // that check brought a newer copy
@@ -96,6 +97,8 @@ private:
     FilterListService();
 
     void Replan();
+    // The planned list of that id; null when there is none.
+    const PlannedList* Planned(const std::string& id) const;
     ListJob MakeJob() const;
     void Schedule(ListJob job);
     void RunNext();
@@ -104,6 +107,8 @@ private:
     void OnBuilt(const std::vector<PlannedList>& plan, const BuiltLists& built,
                  const std::vector<std::int64_t>& dueAt);
     void OnJobDone(std::uint64_t serial);
+    // When the next list is due for a check or a retry; none: no list has an address.
+    std::optional<std::int64_t> NextCheckAt() const;
     void ArmTimer();
     FilterListRow RowOf(const PlannedList& list) const;
 

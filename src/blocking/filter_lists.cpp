@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "blocking/byte_view.h"
 #include "blocking/shipped_folder.h"
 #include "common/freed_memory.h"
 #include "lists/kept_list.h"
@@ -18,6 +19,8 @@ constexpr qint64 kMaxShippedBytes = qint64{64} << 20;
 // A kept copy is a list within the limits, and a header of a few lines.
 constexpr qint64 kMaxKeptBytes = static_cast<qint64>(ListLimits{}.maxBytes) + (qint64{64} << 10);
 constexpr qint64 kMaxCatalogueBytes = qint64{4} << 20;
+// A check's file is a few short lines.
+constexpr qint64 kMaxCheckBytes = qint64{16} << 10;
 
 // The public suffix list beside the lists, named so that it is not read as one.
 constexpr char kPublicSuffixList[] = "public_suffix_list.dat";
@@ -26,10 +29,6 @@ constexpr char kCatalogue[] = "assets.json";
 QString& HandedInFolder() {
     static QString folder;
     return folder;
-}
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 }  // namespace
@@ -55,6 +54,21 @@ QString KeptListPath(const QString& keptFolder, const std::string& id) {
     return keptFolder + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".txt");
 }
 
+QString KeptCheckPath(const QString& keptFolder, const std::string& id) {
+    return keptFolder + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".check");
+}
+
+std::optional<KeptListFile> ReadKeptCopy(const QString& keptFolder, const std::string& id,
+                                         QByteArray& bytes) {
+    bytes = ReadWholeFile(KeptListPath(keptFolder, id), kMaxKeptBytes);
+    std::optional<KeptListFile> kept = ParseKeptList(View(bytes));
+    if (kept) {
+        const QByteArray check = ReadWholeFile(KeptCheckPath(keptFolder, id), kMaxCheckBytes);
+        ApplyKeptCheck(*kept, ParseKeptCheck(View(check)));
+    }
+    return kept;
+}
+
 std::vector<CatalogueList> ReadCatalogue(const QString& listsFolder) {
     return ParseCatalogue(View(ReadWholeFile(
         listsFolder + QLatin1Char('/') + QLatin1String(kCatalogue), kMaxCatalogueBytes)));
@@ -70,8 +84,8 @@ std::vector<std::string> ShippedFiles(const QString& listsFolder) {
     return files;
 }
 
-ListText ReadListCopy(const PlannedList& list, const ListFolders& folders) {
-    ListText read;
+LoadedList LoadListInUse(const PlannedList& list, const ListFolders& folders) {
+    LoadedList read;
     const QString shippedPath =
         list.shippedFile.empty()
             ? QString()
@@ -79,9 +93,9 @@ ListText ReadListCopy(const PlannedList& list, const ListFolders& folders) {
     if (!folders.kept.isEmpty()) {
         QByteArray bytes = ReadWholeFile(KeptListPath(folders.kept, list.id), kMaxKeptBytes);
         if (!bytes.isEmpty()) {
-            const std::optional<KeptListView> kept = ParseKeptList(View(bytes));
+            const std::optional<KeptListFile> kept = ParseKeptList(View(bytes));
             if (!kept) {
-                read.copy.keptDamaged = true;
+                read.inUse.keptDamaged = true;
             } else {
                 // A shipped copy installed after the fetch (a newer package) is the fresher one.
                 const QFileInfo shipped(shippedPath);
@@ -89,22 +103,22 @@ ListText ReadListCopy(const PlannedList& list, const ListFolders& folders) {
                     !shippedPath.isEmpty() && shipped.isFile() &&
                     shipped.lastModified().toSecsSinceEpoch() > kept->info.fetched;
                 if (!shippedNewer) {
-                    read.copy.source = ListCopy::Source::kKept;
-                    read.copy.fetched = kept->info.fetched;
+                    read.inUse.source = ListInUse::Source::kKept;
+                    read.inUse.fetched = kept->info.fetched;
                     read.text = kept->text;
                     read.bytes = std::move(bytes);
                 }
             }
         }
     }
-    if (read.copy.source == ListCopy::Source::kNone && !shippedPath.isEmpty()) {
+    if (read.inUse.source == ListInUse::Source::kNone && !shippedPath.isEmpty()) {
         read.bytes = ReadWholeFile(shippedPath, kMaxShippedBytes);
         if (!read.bytes.isEmpty()) {
-            read.copy.source = ListCopy::Source::kShipped;
+            read.inUse.source = ListInUse::Source::kShipped;
             read.text = View(read.bytes);
         }
     }
-    read.copy.title = ReadListHeader(read.text).title;
+    read.inUse.title = ReadListHeader(read.text).title;
     return read;
 }
 
@@ -121,11 +135,11 @@ std::optional<BuiltLists> Build(const std::vector<PlannedList>& plan, const List
         }
     }
     BuiltLists built;
-    built.copies.resize(plan.size());
-    ListText current;  // the one list text held at a time
+    built.inUse.resize(plan.size());
+    LoadedList current;  // the one list text held at a time
     const ListTextSource next = [&](std::size_t at) {
-        current = ReadListCopy(plan[used[at]], folders);
-        built.copies[used[at]] = current.copy;
+        current = LoadListInUse(plan[used[at]], folders);
+        built.inUse[used[at]] = current.inUse;
         return current.text;
     };
     const QByteArray suffixes = ReadWholeFile(
@@ -138,7 +152,7 @@ std::optional<BuiltLists> Build(const std::vector<PlannedList>& plan, const List
         return std::nullopt;
     }
     for (std::size_t at = 0; at < used.size(); ++at) {
-        built.copies[used[at]].stats = stats[at];
+        built.inUse[used[at]].stats = stats[at];
     }
     built.filters = std::move(*filters);
     return built;

@@ -11,6 +11,7 @@
 #include "filter/filter_list_stats.h"
 #include "filter/host_filter.h"
 #include "filter/network_filter.h"
+#include "lists/kept_list.h"
 #include "lists/list_catalogue.h"
 #include "lists/list_filters.h"
 #include "lists/list_plan.h"
@@ -33,6 +34,13 @@ QString OwnBlockedHostsPath();
 // folder (~/.local/share/lumaru/filter-lists/<id>.txt).
 QString KeptListsFolder();
 QString KeptListPath(const QString& keptFolder, const std::string& id);
+// The file of a kept copy's last check, beside the copy (kept_list.h's KeptListCheck).
+QString KeptCheckPath(const QString& keptFolder, const std::string& id);
+
+// A list's kept copy, as its last check left it; nothing when there is none or it is damaged.
+// `bytes` receives the copy's file, which its text is a view into.
+std::optional<KeptListFile> ReadKeptCopy(const QString& keptFolder, const std::string& id,
+                                         QByteArray& bytes);
 
 // The catalogue of lists in the shipped folder (assets.json); none when it is missing or
 // unreadable.
@@ -47,8 +55,8 @@ struct ListFolders {
     QString ownHosts;  // the user's own hosts file
 };
 
-// Where the copy of a list in use came from.
-struct ListCopy {
+// Which copy of a list is in use, where it came from, and what it held.
+struct ListInUse {
     enum class Source { kNone, kShipped, kKept };
     Source source = Source::kNone;
     std::int64_t fetched = 0;  // for kKept: when it arrived, seconds since 1970
@@ -60,17 +68,17 @@ struct ListCopy {
 
 struct BuiltLists {
     ListFilters filters;
-    std::vector<ListCopy> copies;  // in the plan's order; kNone for a list that is off
+    std::vector<ListInUse> inUse;  // in the plan's order; kNone for a list that is off
 };
 
-// The freshest good copy of a list: the kept one when it is whole and newer than the shipped
-// file, else the shipped one. Reads the files; meant for a worker.
-struct ListText {
-    ListCopy copy;
+// The copy of a list in use, read from disk: the freshest good one, the kept copy when it is whole
+// and newer than the shipped file, else the shipped one. Reads the files; meant for a worker.
+struct LoadedList {
+    ListInUse inUse;
     QByteArray bytes;       // the whole file
     std::string_view text;  // the list's text within bytes
 };
-ListText ReadListCopy(const PlannedList& list, const ListFolders& folders);
+LoadedList LoadListInUse(const PlannedList& list, const ListFolders& folders);
 
 // Builds the filters from the freshest good copy of every list of the plan that is on, with the
 // public suffix list and the user's own hosts. One list's text is held at a time. Meant for a

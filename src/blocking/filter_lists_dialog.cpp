@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -14,16 +13,13 @@
 #include <QVBoxLayout>
 
 #include "blocking/filter_list_service.h"
+#include "blocking/list_problem_text.h"
 #include "toolkit/announcement.h"
 
 namespace lumaru {
 namespace {
 
 enum Column { kTitle, kRules, kSkipped, kSource, kStatus, kColumns };
-
-QString Number(std::size_t count) {
-    return QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qulonglong>(count));
-}
 
 std::string IdOf(const QTreeWidgetItem* item) {
     return item ? item->data(kTitle, Qt::UserRole).toString().toStdString() : std::string();
@@ -172,11 +168,10 @@ void FilterListsDialog::Refill() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(kTitle, row.enabled ? Qt::Checked : Qt::Unchecked);
         if (row.counted) {
-            item->setText(kRules, Number(row.rules));
-            item->setText(kSkipped, Number(row.skipped));
-            item->setToolTip(
-                kSkipped,
-                QStringLiteral("另有 %1 条元素隐藏规则，本程序不使用").arg(Number(row.cosmetic)));
+            item->setText(kRules, CountText(row.rules));
+            item->setText(kSkipped, CountText(row.skipped));
+            item->setToolTip(kSkipped, QStringLiteral("另有 %1 条元素隐藏规则，本程序不使用")
+                                           .arg(CountText(row.cosmetic)));
             total += row.rules;
         } else {
             item->setText(kRules, QStringLiteral("—"));
@@ -195,7 +190,7 @@ void FilterListsDialog::Refill() {
         lists_->resizeColumnToContents(column);
     }
     filling_ = false;
-    summary_->setText(QStringLiteral("在用规则共 %1 条").arg(Number(total)));
+    summary_->setText(QStringLiteral("在用规则共 %1 条").arg(CountText(total)));
     remove_->setEnabled(lists_->currentItem() &&
                         lists_->currentItem()->data(kSource, Qt::UserRole).toBool());
 }
@@ -222,8 +217,7 @@ void FilterListsDialog::FillAddMenu() {
     // The lists for Chinese pages first, the other regions' lists a level down.
     QMenu* others = nullptr;
     for (const CatalogueList& list : service.RegionalLists()) {
-        const bool chinese =
-            std::find(list.languages.begin(), list.languages.end(), "zh") != list.languages.end();
+        const bool chinese = IsForChinesePages(list);
         if (!chinese && !others) {
             others = addMenu_->addMenu(QStringLiteral("其他地区的列表"));
         }

@@ -1,5 +1,6 @@
 #include "blocking/list_job.h"
 
+#include <QFile>
 #include <algorithm>
 
 #include "lists/kept_list.h"
@@ -8,12 +9,6 @@
 
 namespace lumaru {
 namespace {
-
-constexpr qint64 kMaxKeptBytes = static_cast<qint64>(ListLimits{}.maxBytes) + (qint64{64} << 10);
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 bool Wanted(const ListJob& job, const PlannedList& list, std::int64_t dueAt, std::int64_t now) {
     if (!list.enabled || list.addresses.empty()) {
@@ -33,16 +28,24 @@ bool Wanted(const ListJob& job, const PlannedList& list, std::int64_t dueAt, std
 // Checks one list; true when a newer copy was kept.
 bool CheckList(const ListJob& job, const PlannedList& list, const ListJobReports& reports,
                std::stop_token stop, const std::function<std::int64_t()>& now) {
-    const QString path = KeptListPath(job.folders.kept, list.id);
-    const QByteArray keptBytes = ReadWholeFile(path, kMaxKeptBytes);
-    const std::optional<KeptListView> kept = ParseKeptList(View(keptBytes));
+    QByteArray keptBytes;
+    std::optional<KeptListFile> kept = ReadKeptCopy(job.folders.kept, list.id, keptBytes);
     if (!Wanted(job, list, DueAt(kept), now())) {
         return false;
     }
     reports.checking(list.id);
-    // The copy in use is what a new one is measured against.
-    const std::size_t rulesInUse = CountRules(ReadListCopy(list, job.folders).text);
-    ListUpdate update = UpdateList(list, kept, rulesInUse, now(), job.bounds, stop);
+    // The copy in use is what a new one is weighed against.
+    ListBaseline baseline;
+    {
+        const LoadedList inUse = LoadListInUse(list, job.folders);
+        baseline.rules = CountRules(inUse.text);
+        baseline.header = ReadListHeader(inUse.text);
+    }
+    if (const auto seen = job.smallerSeen.find(list.id); seen != job.smallerSeen.end()) {
+        baseline.smallerSeen = seen->second;
+    }
+    baseline.userAsked = job.userAsked;
+    ListUpdate update = UpdateList(list, kept, baseline, now(), job.bounds, stop);
     if (update.result == ListUpdate::Result::kStopped) {
         return false;
     }
@@ -51,14 +54,24 @@ bool CheckList(const ListJob& job, const PlannedList& list, const ListJobReports
     checked.result = update.result;
     checked.problem = update.problem;
     checked.dueAt = DueAt(kept);
-    if (update.result != ListUpdate::Result::kFailed) {
-        if (WriteFileAtomically(path, QByteArray::fromStdString(update.keptBytes))) {
-            checked.dueAt = DueAt(ParseKeptList(update.keptBytes));
-        } else {
-            checked.result = ListUpdate::Result::kFailed;
-            checked.problem = {};
-            checked.problem.failure = ListFailure::kNotSaved;
-        }
+    // A new copy replaces the kept one and its check; a check of the kept copy writes its own
+    // small file alone.
+    const QString path = KeptListPath(job.folders.kept, list.id);
+    const QString checkPath = KeptCheckPath(job.folders.kept, list.id);
+    bool saved = true;
+    if (update.result == ListUpdate::Result::kNew) {
+        saved = WriteFileAtomically(path, QByteArray::fromStdString(update.keptBytes)) &&
+                (!QFile::exists(checkPath) || QFile::remove(checkPath));
+        checked.dueAt = DueAt(ParseKeptList(update.keptBytes));
+    } else if (update.result == ListUpdate::Result::kCurrent && kept) {
+        saved = WriteFileAtomically(checkPath, QByteArray::fromStdString(update.checkBytes));
+        ApplyKeptCheck(*kept, ParseKeptCheck(update.checkBytes));
+        checked.dueAt = DueAt(kept);
+    }
+    if (!saved) {
+        checked.result = ListUpdate::Result::kFailed;
+        checked.problem = {};
+        checked.problem.failure = ListFailure::kNotSaved;
     }
     checked.at = now();
     reports.checked(checked);
@@ -73,9 +86,8 @@ void Build(const ListJob& job, const ListJobReports& reports, std::stop_token st
     // When each list is due again, from its kept copy, for the next round's timing.
     std::vector<std::int64_t> dueAt(job.plan.size(), 0);
     for (std::size_t index = 0; index < job.plan.size(); ++index) {
-        const QByteArray bytes =
-            ReadWholeFile(KeptListPath(job.folders.kept, job.plan[index].id), kMaxKeptBytes);
-        dueAt[index] = DueAt(ParseKeptList(View(bytes)));
+        QByteArray bytes;
+        dueAt[index] = DueAt(ReadKeptCopy(job.folders.kept, job.plan[index].id, bytes));
     }
     reports.built(job.plan, std::move(*built), dueAt);
 }
@@ -86,18 +98,23 @@ void ListJob::Merge(const ListJob& other) {
     fetch = std::max(fetch, other.fetch);
     named.insert(other.named.begin(), other.named.end());
     build = build || other.build;
+    userAsked = userAsked || other.userAsked;
 }
 
 void RunListJob(const ListJob& job, const ListJobReports& reports, std::stop_token stop,
                 const std::function<std::int64_t()>& now) {
-    bool changed = false;
+    bool built = false;
     for (const PlannedList& list : job.plan) {
         if (stop.stop_requested()) {
             return;
         }
-        changed = CheckList(job, list, reports, stop, now) || changed;
+        // A new copy goes into the filter at once, not after the slowest list of the round.
+        if (CheckList(job, list, reports, stop, now) && !stop.stop_requested()) {
+            Build(job, reports, stop);
+            built = true;
+        }
     }
-    if ((changed || job.build) && !stop.stop_requested()) {
+    if (job.build && !built && !stop.stop_requested()) {
         Build(job, reports, stop);
     }
 }

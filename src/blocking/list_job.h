@@ -18,7 +18,8 @@ namespace lumaru {
 
 // One round of work on the filter lists, run on a worker: fetch the lists that are due (or every
 // one, or those named), keep what arrives, and build the filters again from the freshest good
-// copy of each list when anything changed or a build was asked for. Captures only values.
+// copy of each list as soon as a new copy is kept, or once when a build was asked for. Captures
+// only values.
 struct ListJob {
     enum class Fetch { kNone, kDue, kAll };
     Fetch fetch = Fetch::kNone;
@@ -30,9 +31,13 @@ struct ListJob {
     ListFetchBounds bounds;
     // Per list id: when it may be tried again after a failure, seconds since 1970.
     std::map<std::string, std::int64_t> retryAt;
+    // Per list id: the fingerprint of a far smaller text refused last (ListBaseline::smallerSeen).
+    std::map<std::string, std::uint64_t> smallerSeen;
+    // The user asked for the fetch ("立即更新"): a far smaller text is taken at once.
+    bool userAsked = false;
 
-    // Merges another request into this one: the wider fetch, both lists of names, either build.
-    // The plan and the rest are taken afresh when the job starts.
+    // Merges another request into this one: the wider fetch, both lists of names, either build,
+    // whether the user asked. The plan and the rest are taken afresh when the job starts.
     void Merge(const ListJob& other);
 };
 

@@ -5,10 +5,6 @@
 namespace lumaru {
 namespace {
 
-QString Count(std::size_t count) {
-    return QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qulonglong>(count));
-}
-
 QString MiB(std::size_t bytes) {
     return QString::number(static_cast<qulonglong>(bytes >> 20));
 }
@@ -34,15 +30,23 @@ QString DescribeText(const ListCheck& check, const ListLimits& limits) {
             return QStringLiteral("不像过滤规则列表：内容读不成规则");
         case ListFault::kTooManyRules:
             return QStringLiteral("列表有 %1 条规则，超过每个列表 %2 条的上限")
-                .arg(Count(check.count), Count(limits.maxRules));
+                .arg(CountText(check.count), CountText(limits.maxRules));
         case ListFault::kShrunk:
-            return QStringLiteral("列表只有 %1 条规则，不到现用副本 %2 条的一半，可能不完整")
-                .arg(Count(check.count), Count(check.previous));
+            return QStringLiteral(
+                       "列表只有 %1 条规则，不到现用副本 %2 条的一半，可能不完整"
+                       "（再次收到同样的列表，或点“立即更新”时采用）")
+                .arg(CountText(check.count), CountText(check.previous));
+        case ListFault::kOlder:
+            return QStringLiteral("收到的是比现用副本更旧的版本");
     }
     return {};
 }
 
 }  // namespace
+
+QString CountText(std::size_t count) {
+    return QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qulonglong>(count));
+}
 
 QString DescribeListProblem(const ListProblem& problem, const ListLimits& limits) {
     switch (problem.failure) {

@@ -10,4 +10,7 @@ namespace lumaru {
 // reason, in words a user can act on.
 QString DescribeListProblem(const ListProblem& problem, const ListLimits& limits = {});
 
+// A count as the dialog writes it, with its thousands grouped ("12,345").
+QString CountText(std::size_t count);
+
 }  // namespace lumaru

@@ -5,6 +5,7 @@
 #include <QWebEngineProfile>
 #include <string_view>
 
+#include "blocking/byte_view.h"
 #include "blocking/filter_list_service.h"
 #include "blocking/filter_lists.h"
 #include "blocking/request_judgement.h"
@@ -61,10 +62,6 @@ RequestType TypeOf(Info::ResourceType type) {
         default:
             return RequestType::kOther;
     }
-}
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "filter/filter_line.h"
 
+#include <algorithm>
+
 #include "filter/host_name.h"
 
 namespace lumaru {
@@ -136,6 +138,24 @@ bool IsPlainHostLine(std::string_view line) noexcept {
     return dot != npos && dot + 1 < line.size() && IsAsciiLetter(line[dot + 1]) && IsHostName(line);
 }
 
+HostsFileLine ReadHostsFileLine(std::string_view line) noexcept {
+    const std::size_t blank = line.find_first_of(" \t");
+    if (blank == npos) {
+        return {};
+    }
+    const std::string_view address = line.substr(0, blank);
+    if (address != "0.0.0.0" && address != "127.0.0.1" && address != "::" && address != "::1") {
+        return {};
+    }
+    std::string_view host = line.substr(blank);
+    host.remove_prefix(std::min(host.find_first_not_of(" \t"), host.size()));
+    if (host.empty() || host.find_first_of(" \t") != npos) {
+        return {};
+    }
+    const bool local = host == "localhost.localdomain" || host.ends_with(".local");
+    return {true, !local && IsPlainHostLine(host) ? host : std::string_view()};
+}
+
 bool HasNonAscii(std::string_view text) noexcept {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -182,6 +202,9 @@ FilterLine ReadFilterLine(std::string_view line) noexcept {
     }
     if (!exception && IsPlainHostLine(rule)) {
         return OfKind(Kind::kPlainHost, rule);
+    }
+    if (const HostsFileLine hosts = ReadHostsFileLine(rule); hosts.isHostsLine) {
+        return hosts.host.empty() ? OfKind(Kind::kOther) : OfKind(Kind::kPlainHost, hosts.host);
     }
     return OfKind(Kind::kPathOrPattern);
 }

@@ -15,12 +15,13 @@ struct FilterLine {
         kComment,        // "! ...", "[Adblock Plus 2.0]", "# ..." and "!#" directives
         kBlock,          // "||host^", optionally with whole-host options
         kException,      // "@@||host^", likewise
-        kPlainHost,      // only a host name (two labels or more) or an IPv4 address
+        kPlainHost,      // only a host name (two labels or more) or an IPv4 address, or a
+                         // hosts file's line
         kBadfilter,      // "||host^$badfilter": cancels the same rule without "badfilter"
         kWithOptions,    // "||host^" with an option that narrows or changes what it does
         kPathOrPattern,  // paths, wildcards, regular expressions, substrings, URL anchors
         kCosmetic,       // element hiding, scriptlets, HTML filtering
-        kOther,          // non-ASCII hosts and patterns, overlong hosts
+        kOther,          // non-ASCII hosts and patterns, overlong hosts, local hosts lines
     };
 
     // Options that still leave a rule about its whole host; "$badfilter" compares them, since it
@@ -65,5 +66,14 @@ bool IsCosmeticRule(std::string_view line) noexcept;
 // blocking the host never exceeds. Single words, and script names such as "_chartbeat.js" (no
 // label starts with '_'), stay substring patterns.
 bool IsPlainHostLine(std::string_view line) noexcept;
+
+// A hosts file's line ("0.0.0.0 ads.example", "127.0.0.1 t.example", "::1 x.example"): an address
+// that goes nowhere and one host. `host` is the host when it is one a list would name
+// (IsPlainHostLine), empty for a name of this machine ("127.0.0.1 localhost").
+struct HostsFileLine {
+    bool isHostsLine = false;
+    std::string_view host;
+};
+HostsFileLine ReadHostsFileLine(std::string_view line) noexcept;
 
 }  // namespace lumaru

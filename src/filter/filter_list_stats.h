@@ -33,8 +33,8 @@ struct FilterListStats {
     std::size_t skippedBadPattern = 0;
     std::size_t skippedCosmetic = 0;  // "##", "#@#", "#?#", "#$#", "#%#", "##+js", "$$"
     std::size_t skippedInactive = 0;  // inside "!#if" for another platform
-    std::size_t skippedOther = 0;     // non-ASCII hosts and patterns, overlong ones
-    std::size_t comments = 0;         // "!", "[Adblock Plus 2.0]", "!#" directives
+    std::size_t skippedOther = 0;  // non-ASCII hosts and patterns, overlong ones, local hosts lines
+    std::size_t comments = 0;      // "!", "[Adblock Plus 2.0]", "!#" directives
     std::size_t blankLines = 0;
 
     // Network filter: skippedWithOptions by the option a rule was passed over for ("csp",

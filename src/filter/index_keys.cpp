@@ -45,37 +45,19 @@ std::string_view LeadingHost(std::string_view pattern, bool endFixed) {
     return ends && IsHostName(host) ? host : std::string_view();
 }
 
-KeyCounts::KeyCounts(std::size_t expected) : slots_(std::bit_ceil(expected * 2 + 1024)) {}
+KeyCounts::KeyCounts(std::size_t expected)
+    : counters_(2 * std::clamp<std::size_t>(std::bit_ceil(expected * 2), 1 << 12, 1 << 20)),
+      mask_(counters_.size() / 2 - 1) {}
 
-std::uint32_t& KeyCounts::operator[](std::uint64_t key) {
-    if ((size_ + 1) * 2 > slots_.size()) {
-        Grow();
+void KeyCounts::Add(std::uint64_t key) {
+    for (std::uint16_t* counter :
+         {&counters_[key & mask_], &counters_[mask_ + 1 + ((key >> 32) & mask_)]}) {
+        *counter += *counter != UINT16_MAX;
     }
-    Slot& slot = SlotOf(key);
-    if (slot.key == 0) {
-        slot.key = key;
-        ++size_;
-    }
-    return slot.count;
 }
 
-KeyCounts::Slot& KeyCounts::SlotOf(std::uint64_t key) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t index = key & mask;
-    while (slots_[index].key != 0 && slots_[index].key != key) {
-        index = (index + 1) & mask;
-    }
-    return slots_[index];
-}
-
-void KeyCounts::Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (slot.key != 0) {
-            SlotOf(slot.key) = slot;
-        }
-    }
+std::uint32_t KeyCounts::Count(std::uint64_t key) const {
+    return std::min(counters_[key & mask_], counters_[mask_ + 1 + ((key >> 32) & mask_)]);
 }
 
 }  // namespace lumaru

@@ -48,25 +48,21 @@ void ForEachUsableToken(std::string_view pattern, bool startFixed, bool endFixed
 // "||host/path", "||host:8080"): then only a request to that host or below it can match.
 std::string_view LeadingHost(std::string_view pattern, bool endFixed);
 
-// Counts by 64-bit key (never 0), in one flat open-addressing table: the builder counts a few
-// hundred thousand keys, which std::unordered_map takes most of the build's time for.
+// About how many times each 64-bit key (a mixed hash) was counted, in a room fixed by the number
+// of keys expected: two rows of 16-bit counters, each key counted in one counter of each row (by
+// other bits of it), its count the smaller of the two. A count is never below the truth; keys that
+// share both counters add to each other's, which only makes them look more common than they are.
+// The builder weighs a few hundred thousand keys by it, in a few MiB however many a list holds.
 class KeyCounts {
 public:
     explicit KeyCounts(std::size_t expected);
 
-    std::uint32_t& operator[](std::uint64_t key);
+    void Add(std::uint64_t key);
+    std::uint32_t Count(std::uint64_t key) const;
 
 private:
-    struct Slot {
-        std::uint64_t key = 0;
-        std::uint32_t count = 0;
-    };
-
-    Slot& SlotOf(std::uint64_t key);
-    void Grow();
-
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+    std::vector<std::uint16_t> counters_;  // the two rows, side by side
+    std::uint64_t mask_ = 0;               // of a row's counters
 };
 
 }  // namespace lumaru

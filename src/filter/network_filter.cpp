@@ -1,12 +1,14 @@
 #include "filter/network_filter.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <bit>
 
 #include "filter/host_hash.h"
 #include "filter/host_name.h"
 #include "filter/host_of_url.h"
-#include "filter/network_filter_request.h"
+#include "filter/matched_request.h"
 #include "filter/network_rule.h"
 #include "filter/redirect_resources.h"
 #include "filter/url_pattern.h"
@@ -14,8 +16,8 @@
 namespace lumaru {
 namespace {
 
-// Calls take(hash) for each token of the address, the hash of its first kTokenPrefix bytes,
-// until take returns false.
+// Calls take(hash, start) for each token of the address: the hash of its first kTokenPrefix bytes,
+// and where it starts.
 template <typename Take>
 void ReadTokens(std::string_view lower, Take take) {
     std::size_t at = 0;
@@ -32,10 +34,16 @@ void ReadTokens(std::string_view lower, Take take) {
             }
             ++at;
         }
-        if (!take(hash)) {
-            return;
-        }
+        take(hash, start);
     }
+}
+
+// Whether the text holds the part: memmem, which skips through a long text, where find stops at
+// every place the part's first byte stands.
+bool Holds(std::string_view text, std::string_view part) {
+    return part.empty() || (text.size() > 256 ? memmem(text.data(), text.size(), part.data(),
+                                                       part.size()) != nullptr
+                                              : text.find(part) != std::string_view::npos);
 }
 
 }  // namespace
@@ -58,61 +66,71 @@ const NetworkFilter::IndexKey* NetworkFilter::Find(std::uint64_t key) const noex
         return nullptr;
     }
     const std::size_t bucket = KeyBucketOf(key, keyBuckets_.size() - 1);
-    const auto tag = static_cast<std::uint32_t>(key);
+    const std::uint32_t tag = static_cast<std::uint32_t>(key) & ~kTagGroups;
     const IndexKey* end = keys_.data() + keyBuckets_[bucket + 1];
     for (const IndexKey* at = keys_.data() + keyBuckets_[bucket]; at != end; ++at) {
-        if (at->tag == tag) {
+        if ((at->tag & ~kTagGroups) == tag) {
             return at;
         }
     }
     return nullptr;
 }
 
-// Looks up every key of the request and calls take(key) for each found, until it returns false:
-// the request's host and its parents, the address's tokens, the page's host and its parents and
-// its name under its public suffix, and the same of the request's host.
+// Looks up every key of the request and calls take(key, tokenStart) for each found: the request's
+// host and its parents, the address's tokens (where the token starts; npos for the others), the
+// page's host and its parents and its name under its public suffix, and the same of the request's
+// host.
 template <typename Take>
 void NetworkFilter::ForEachKey(Request& request, Take take) const noexcept {
     const auto has = [&](Key key) { return (request.keyKinds & (1u << key)) != 0; };
-    const auto look = [&](Key key, std::uint64_t hash) {
-        const IndexKey* found = Find(KeyOf(key, hash));
-        return !found || take(*found);
+    const auto look = [&](Key key, std::uint64_t hash,
+                          std::size_t tokenStart = std::string_view::npos) {
+        if (const IndexKey* found = Find(KeyOf(key, hash))) {
+            take(*found, tokenStart);
+        }
     };
     const auto labels = [&](Key key, const HostLabels& read) {
         for (std::size_t i = 0; i < read.count; ++i) {
-            if (!look(key, read.hashes[i])) {
-                return false;
-            }
+            look(key, read.hashes[i]);
         }
-        return true;
     };
     const auto entities = [&](Key key, const HostLabels& read) {
         for (std::size_t i = 0; i < read.count; ++i) {
-            if (read.starts[i] < read.nameEnd && !look(key, read.entityHashes[i])) {
-                return false;
+            if (read.starts[i] < read.nameEnd) {
+                look(key, read.entityHashes[i]);
             }
         }
-        return true;
     };
     const PublicSuffixList& suffixes = suffixes_;
     if (!request.hostName.empty()) {
         HostSide& side = request.requestSide;
-        if ((has(kHostKey) && !labels(kHostKey, side.Labels())) ||
-            (has(kRequestEntityKey) && !entities(kRequestEntityKey, side.Entities(suffixes)))) {
-            return;
+        if (has(kHostKey)) {
+            labels(kHostKey, side.Labels());
+        }
+        if (has(kRequestEntityKey)) {
+            entities(kRequestEntityKey, side.Entities(suffixes));
         }
     }
     if (!request.pageHost.empty()) {
         HostSide& side = *request.pageSide;
-        if ((has(kPageDomainKey) && !labels(kPageDomainKey, side.Labels())) ||
-            (has(kPageEntityKey) && !entities(kPageEntityKey, side.Entities(suffixes)))) {
-            return;
+        if (has(kPageDomainKey)) {
+            labels(kPageDomainKey, side.Labels());
+        }
+        if (has(kPageEntityKey)) {
+            entities(kPageEntityKey, side.Entities(suffixes));
         }
     }
     if (has(kTokenKey)) {
         // A token met twice is looked up twice: cheaper than remembering them; the keys found
         // are kept once.
-        ReadTokens(request.lower, [&](std::uint64_t hash) { return look(kTokenKey, hash); });
+        // The start and the end of an address whose middle was left out, apart: no token
+        // runs across the gap.
+        const std::size_t gap = std::min(request.gap, request.lower.size());
+        ReadTokens(request.lower.substr(0, gap),
+                   [&](std::uint64_t hash, std::size_t start) { look(kTokenKey, hash, start); });
+        ReadTokens(request.lower.substr(gap), [&](std::uint64_t hash, std::size_t start) {
+            look(kTokenKey, hash, gap + start);
+        });
     }
 }
 
@@ -122,7 +140,10 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
         return false;
     }
     // The key's rules of the group: its refs are in the order of the groups.
-    const auto visitKey = [&](const IndexKey& key) {
+    const auto visitKey = [&](const IndexKey& key, std::size_t number) {
+        if (!(key.tag & (1u << group))) {
+            return false;
+        }
         const std::uint32_t* ref = refs_.data() + key.refs;
         const std::uint32_t* end = refs_.data() + (&key)[1].refs;
         const std::uint32_t first = std::uint32_t{group} << kGroupShift;
@@ -130,44 +151,23 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
             ref = std::lower_bound(ref, end, first);
         }
         for (; ref != end && (*ref >> kGroupShift) <= group; ++ref) {
-            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask])) {
+            if ((*ref >> kGroupShift) == group && visit(rules_[*ref & kRuleMask], number)) {
                 return true;
             }
         }
         return false;
     };
-    // The first group's match looks up the request's keys and keeps those found; a request
-    // with very many of them looks them up again for each group.
+    // The first group's match looks up the request's keys and keeps those found, each once.
     if (keyKinds_[group] != 0) {
         if (!request.keysRead) {
-            ForEachKey(request, [&](const IndexKey& key) {
-                if (std::find(request.keys, request.keys + request.keyCount, &key) !=
-                    request.keys + request.keyCount) {
-                    return true;
-                }
-                if (request.keyCount == kMaxRequestKeys) {
-                    request.keysOverflow = true;
-                    return false;
-                }
-                request.keys[request.keyCount++] = &key;
-                return true;
+            ForEachKey(request, [&](const IndexKey& key, std::size_t tokenStart) {
+                request.KeepKey(key, keys_.data(), tokenStart);
             });
             request.keysRead = true;
         }
-        if (request.keysOverflow) {
-            bool stopped = false;
-            ForEachKey(request, [&](const IndexKey& key) {
-                stopped = visitKey(key);
-                return !stopped;
-            });
-            if (stopped) {
+        for (std::size_t i = 0; i < request.keyCount; ++i) {
+            if (visitKey(*request.keys[i], i)) {
                 return true;
-            }
-        } else {
-            for (std::size_t i = 0; i < request.keyCount; ++i) {
-                if (visitKey(*request.keys[i])) {
-                    return true;
-                }
             }
         }
     }
@@ -175,7 +175,7 @@ bool NetworkFilter::ForEachCandidate(Group group, Request& request, Visit visit)
     const std::size_t type = std::countr_zero(request.typeBit);
     const Range& unkeyed = unkeyed_[group][type];
     for (std::uint32_t i = unkeyed.begin; i < unkeyed.begin + unkeyed.count; ++i) {
-        if (visit(rules_[refs_[i]])) {
+        if (visit(rules_[refs_[i]], Request::kUnkeyed)) {
             return true;
         }
     }
@@ -234,7 +234,7 @@ bool NetworkFilter::PartyHolds(std::uint8_t party, Request& request) noexcept {
     return true;
 }
 
-bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
+bool NetworkFilter::Applies(const Rule& rule, Request& request, std::size_t key) const noexcept {
     // The cheapest tests first: type, pairs of bytes and method, then the pattern (for a regular
     // expression, a text it needs), party, the domain lists, and the regular expression last.
     if (!(rule.types & request.typeBit) || !request.HasPairs(rule.pairs)) {
@@ -244,18 +244,24 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
     if (!(conditions.methods & request.methodBit)) {
         return false;
     }
+    ++request.work->rules;
     if (rule.flags & kRegex) {
         const Range literal = regexLiterals_[conditions.regex];
-        if (request.lower.find(std::string_view(bytes_).substr(literal.begin, literal.count)) ==
-            std::string_view::npos) {
+        if (!Holds(request.lower, std::string_view(bytes_).substr(literal.begin, literal.count))) {
             return false;
         }
     } else {
         const UrlPattern pattern{std::string_view(bytes_).substr(rule.pattern, rule.patternLength),
                                  (rule.flags & kStartAnchor) != 0, (rule.flags & kEndAnchor) != 0,
                                  (rule.flags & kHostAnchor) != 0};
-        if (!MatchesUrlPattern(pattern, (rule.flags & kMatchCase) ? request.url : request.lower,
-                               request.host)) {
+        const MatchedUrl url{(rule.flags & kMatchCase) ? request.url : request.lower, request.host,
+                             request.gap};
+        std::size_t& places = request.work->places;
+        const bool matches =
+            rule.tokenAt != kNoToken && key != Request::kUnkeyed
+                ? MatchesUrlPatternAt(pattern, url, rule.tokenAt, request.TokenStarts(key), places)
+                : MatchesUrlPattern(pattern, url, places);
+        if (!matches) {
             return false;
         }
     }
@@ -271,7 +277,16 @@ bool NetworkFilter::Applies(const Rule& rule, Request& request) const noexcept {
     if (conditions.denyallow != 0 && InDomainList(conditions.denyallow, request, false)) {
         return false;
     }
-    return !(rule.flags & kRegex) || regexes_[conditions.regex].Matches(request.url);
+    if (!(rule.flags & kRegex)) {
+        return true;
+    }
+    // An address's start and end, when its middle was left out, each as far as it goes.
+    const LazyRegex& regex = regexes_[conditions.regex];
+    if (request.gap == std::string_view::npos) {
+        return regex.Matches(request.url);
+    }
+    return regex.Matches(request.url.substr(0, request.gap), true, false) ||
+           regex.Matches(request.url.substr(request.gap), false, true);
 }
 
 bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noexcept {
@@ -310,8 +325,9 @@ bool NetworkFilter::AnyHostRuleMatches(Group group, Request& request) const noex
 
 bool NetworkFilter::AnyMatches(Group group, Request& request) const noexcept {
     return AnyHostRuleMatches(group, request) ||
-           ForEachCandidate(group, request,
-                            [&](const Rule& rule) { return Applies(rule, request); });
+           ForEachCandidate(group, request, [&](const Rule& rule, std::size_t key) {
+               return Applies(rule, request, key);
+           });
 }
 
 FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
@@ -323,8 +339,8 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     }
     bool none = false;
     std::uint64_t takenAway = 0;
-    ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule) {
-        if (Applies(rule, request)) {
+    ForEachCandidate(kRedirectExceptions, request, [&](const Rule& rule, std::size_t key) {
+        if (Applies(rule, request, key)) {
             const std::uint8_t resource = conditions_[rule.conditions].resource;
             if (resource == 0) {
                 none = true;
@@ -339,13 +355,15 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
     if (none) {
         return verdict;
     }
+    // The highest priority wins, and among as high ones the rule first in the lists.
     const Conditions* best = nullptr;
-    ForEachCandidate(kRedirects, request, [&](const Rule& rule) {
+    ForEachCandidate(kRedirects, request, [&](const Rule& rule, std::size_t key) {
         const Conditions& conditions = conditions_[rule.conditions];
-        if ((!best || conditions.priority > best->priority) &&
+        if ((!best || conditions.priority > best->priority ||
+             (conditions.priority == best->priority && conditions.order < best->order)) &&
             !(conditions.resource < 64 &&
               (takenAway & (std::uint64_t{1} << conditions.resource))) &&
-            Applies(rule, request)) {
+            Applies(rule, request, key)) {
             best = &conditions;
         }
         return false;
@@ -357,20 +375,26 @@ FilterVerdict NetworkFilter::RedirectOf(Request& request) const noexcept {
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request) const noexcept {
-    return Judge(request, nullptr);
+    return Judge(request, nullptr, nullptr);
 }
 
 FilterVerdict NetworkFilter::Match(const FilterRequest& request,
                                    const Document& document) const noexcept {
-    return Judge(request, &document);
+    return Judge(request, &document, nullptr);
 }
 
-FilterVerdict NetworkFilter::Judge(const FilterRequest& request,
-                                   const Document* document) const noexcept {
+FilterVerdict NetworkFilter::Match(const FilterRequest& request, Work& work) const noexcept {
+    work = {};
+    return Judge(request, nullptr, &work);
+}
+
+FilterVerdict NetworkFilter::Judge(const FilterRequest& request, const Document* document,
+                                   Work* work) const noexcept {
     if (rules_.empty() && wholeHosts_.size() == 0) {
         return {};
     }
     Request read(*this, request, document);
+    read.work = work ? work : &read.uncounted;
     if (!AnyMatches(kImportantBlocks, read)) {
         if (!AnyMatches(kBlocks, read)) {
             return {};

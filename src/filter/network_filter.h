@@ -72,6 +72,15 @@ public:
     // read).
     FilterVerdict Match(const FilterRequest& request, const Document& document) const noexcept;
 
+    // What one match did, the measure of its work for the tests and the benchmark that bound it:
+    // the rules it tried, and the places in the address it compared a pattern's text at.
+    struct Work {
+        std::size_t rules = 0;
+        std::size_t places = 0;
+    };
+    // Match, telling its work.
+    FilterVerdict Match(const FilterRequest& request, Work& work) const noexcept;
+
     // Reads the document at the address (may be only an origin; empty: none, as for the
     // browser's own requests) for this filter's Match.
     void ReadDocument(std::string_view url, Document& document) const noexcept;
@@ -114,7 +123,10 @@ private:
     static constexpr std::uint8_t kEndAnchor = 8;
     static constexpr std::uint8_t kMatchCase = 16;
 
-    // One rule: 16 bytes.
+    // A rule filed under no token of its pattern (Rule::tokenAt).
+    static constexpr std::uint16_t kNoToken = 0xffff;
+
+    // One rule: 20 bytes.
     struct Rule {
         // The pattern's offset in bytes_: without anchors, lower-case unless kMatchCase. None for
         // a regular expression.
@@ -127,6 +139,9 @@ private:
         // Pairs of bytes (url_pattern.h's PairOf) every address the rule matches holds, the
         // rarest among the rules; 0 for none.
         std::array<std::uint8_t, 4> pairs = {};
+        // Where in the pattern the token the index files the rule under starts: the pattern is
+        // compared only where the address holds the token. kNoToken when filed otherwise.
+        std::uint16_t tokenAt = kNoToken;
     };
 
     // What few rules have beyond pattern, types and party, each set once for all rules with it.
@@ -139,6 +154,9 @@ private:
         std::uint16_t methods = 0;  // bits of MethodBit (network_rule.h) it holds for
         std::int16_t priority = 0;  // of a redirect
         std::uint8_t resource = 0;  // of a redirect or a redirect exception
+        // Of a redirect (whose conditions are its own): where its rule stands in the lists, which
+        // tells between redirects of one priority, as the lists' order does.
+        std::uint32_t order = 0;
     };
 
     // What a rule on a whole host says beyond its host. A host in wholeHosts_ has a kind
@@ -176,8 +194,10 @@ private:
     // without empty slots: keyBuckets_ holds each bucket's first key.
     static constexpr unsigned kGroupShift = 29;
     static constexpr std::uint32_t kRuleMask = (1u << kGroupShift) - 1;
+    // The low bits of a key's tag: a bit 1 << Group for each group it has rules of.
+    static constexpr std::uint32_t kTagGroups = (1u << kGroupCount) - 1;
     struct IndexKey {
-        std::uint32_t tag = 0;  // the key's low half
+        std::uint32_t tag = 0;  // the key's low half, its kTagGroups bits naming its groups
         std::uint32_t refs = 0;
     };
 
@@ -193,15 +213,18 @@ private:
 
     template <typename Take>
     void ForEachKey(Request& request, Take take) const noexcept;
+    // Calls visit(rule, key) for each rule of the group the request's keys find (key: the number
+    // of the request's key that found it, or Request::kUnkeyed), until visit returns true.
     template <typename Visit>
     bool ForEachCandidate(Group group, Request& request, Visit visit) const noexcept;
     bool AnyMatches(Group group, Request& request) const noexcept;
     bool AnyHostRuleMatches(Group group, Request& request) const noexcept;
-    bool Applies(const Rule& rule, Request& request) const noexcept;
+    bool Applies(const Rule& rule, Request& request, std::size_t key) const noexcept;
     static bool PartyHolds(std::uint8_t party, Request& request) noexcept;
     bool InDomainList(std::uint32_t list, Request& request, bool ofPage) const noexcept;
     FilterVerdict RedirectOf(Request& request) const noexcept;
-    FilterVerdict Judge(const FilterRequest& request, const Document* document) const noexcept;
+    FilterVerdict Judge(const FilterRequest& request, const Document* document,
+                        Work* work) const noexcept;
 
     std::string bytes_;  // patterns and hosts, each once
     std::vector<Rule> rules_;

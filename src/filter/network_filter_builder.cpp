@@ -17,13 +17,12 @@ namespace {
 
 using Kind = NetworkRuleLine::Kind;
 
-constexpr std::size_t npos = std::string_view::npos;
-
-// Room for `more` elements, growing at least twice as large as it was, as push_back would.
+// Room for `more` elements beyond those held, when they do not fit: exactly, so that a list's
+// arrays are never twice the size their rules need.
 template <typename Container>
 void MakeRoom(Container& container, std::size_t more) {
     if (container.size() + more > container.capacity()) {
-        container.reserve(std::max(container.size() + more, 2 * container.capacity()));
+        container.reserve(container.size() + more);
     }
 }
 
@@ -138,11 +137,13 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
     conditions.methods = read.methods;
     conditions.resource = read.resource;
     conditions.priority = read.priority;
+    const bool redirect = !read.exception && read.redirect != NetworkRule::Redirect::kNone;
+    conditions.order = redirect ? static_cast<std::uint32_t>(pending_.size()) : 0;
     if (read.regex) {
         rule.flags |= NetworkFilter::kRegex;
         conditions.regex = static_cast<std::uint32_t>(filter_.regexLiterals_.size());
     }
-    if (!AddConditions(conditions, read.regex, rule.conditions)) {
+    if (!AddConditions(conditions, read.regex || redirect, rule.conditions)) {
         return false;  // more than 65,536 sets of conditions: no real set of lists comes near
     }
     if (read.regex) {
@@ -199,10 +200,21 @@ bool NetworkFilterBuilder::Add(const NetworkRule& read, bool plainHost) {
 void NetworkFilterBuilder::AddFilterList(std::string_view text, FilterListStats* stats) {
     FilterListStats unused;
     FilterListStats& counts = stats ? *stats : unused;
-    // Room for a rule a line, so that the arrays do not move again and again as they grow.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    MakeRoom(pending_, lines);
-    MakeRoom(filter_.bytes_, text.size() / 2);
+    // Room for what the list's rule lines can keep, so that the arrays do not move again and
+    // again as they grow, nor take room for its blank lines, comments and cosmetic rules: a rule
+    // each (a few keep two), and the text of each (a regular expression's twice: the text it
+    // needs too), with a byte more for a host line's '^'.
+    std::size_t rules = 0;
+    std::size_t bytes = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (ClassifyLine(line) == LineClass::kRule) {
+            ++rules;
+            bytes += line.size() + 1 +
+                     (line.starts_with('/') || line.starts_with("@@/") ? line.size() : 0);
+        }
+    });
+    MakeRoom(pending_, rules + rules / 16);
+    MakeRoom(filter_.bytes_, bytes);
     ForEachActiveLine(text, counts, [&](std::string_view line) {
         const NetworkRuleLine read = ReadNetworkRule(line);
         const NetworkRule& rule = read.rule;

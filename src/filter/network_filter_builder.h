@@ -63,21 +63,22 @@ private:
         Group group = NetworkFilter::kBlocks;
         bool counts = false;  // false for the redirect half of a "redirect=" rule
         std::array<std::uint8_t, 4> pairs = {};
-        std::uint64_t identity = 0;      // what "$badfilter" compares
+        std::uint16_t tokenAt = NetworkFilter::kNoToken;  // of the token it is filed under
+        std::uint64_t identity = 0;                       // what "$badfilter" compares
         std::uint64_t hostIdentity = 0;  // for a host line, that of "||host^" too; 0 otherwise
     };
 
     // The conditions of a rule that has none: number 0 of the filter's.
-    static Conditions NoConditions() { return {0, 0, 0, 0, kAllMethods, 0, 0}; }
+    static Conditions NoConditions() { return {0, 0, 0, 0, kAllMethods, 0, 0, 0}; }
 
     // Whether the rule could be kept; false for a regular expression the engine rejects.
     bool Add(const NetworkRule& rule, bool plainHost);
     void AddRule(const Pending& rule, Group group, const NetworkRule& read, bool counts);
     std::uint32_t AddDomainList(std::string_view value);
     // The number of the conditions in filter_.conditions_, each set kept once but those `own` to
-    // a rule (a regular expression's); false when there are too many to number.
+    // a rule (a regular expression's, a redirect's); false when there are too many to number.
     bool AddConditions(const Conditions& conditions, bool own, std::uint16_t& number);
-    // Build's stages (network_filter_build.cpp), in order. Files the live rules on a whole host
+    // Build's stages (network_filter_filing.cpp), in order. Files the live rules on a whole host
     // in the filter's host set and marks them in `onHost`; keeps each other rule's rarest pairs
     // of bytes; files each under its rarest key, or under none; packs what is kept.
     struct Filing {

@@ -2,11 +2,78 @@
 // each once in one arena, the rules renumbered in the order the index reads them.
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "filter/network_filter_builder.h"
 
 namespace lumaru {
+namespace {
+
+// Texts laid side by side, each once: a flat table finds one placed already by its hash (8 bytes a
+// text, where a node of std::unordered_map takes some 50).
+class TextArena {
+public:
+    // Room for `texts` texts of `bytes` bytes in all, so that neither the arena nor its table
+    // grows while it is within them.
+    TextArena(std::size_t texts, std::size_t bytes) : slots_(std::bit_ceil(texts * 4 / 3 + 16)) {
+        bytes_.reserve(bytes);
+    }
+
+    std::uint32_t Place(std::string_view text) {
+        if (text.empty()) {
+            return 0;
+        }
+        if ((placed_ + 1) * 4 > slots_.size() * 3) {
+            Grow();
+        }
+        Slot& slot = SlotOf(text, slots_);
+        if (slot.length == 0) {
+            slot = {static_cast<std::uint32_t>(bytes_.size()),
+                    static_cast<std::uint32_t>(text.size())};
+            bytes_ += text;
+            ++placed_;
+        }
+        return slot.offset;
+    }
+
+    std::string Bytes() && { return std::move(bytes_); }
+
+private:
+    struct Slot {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;  // 0: empty
+    };
+
+    // The slot holding the text, or the empty one where it goes.
+    Slot& SlotOf(std::string_view text, std::vector<Slot>& slots) const {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(text)&mask;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.length == 0 ||
+                std::string_view(bytes_).substr(slot.offset, slot.length) == text) {
+                return slot;
+            }
+        }
+    }
+
+    void Grow() {
+        std::vector<Slot> grown(std::max<std::size_t>(1024, slots_.size() * 2));
+        for (const Slot& slot : slots_) {
+            if (slot.length != 0) {
+                SlotOf(std::string_view(bytes_).substr(slot.offset, slot.length), grown) = slot;
+            }
+        }
+        slots_ = std::move(grown);
+    }
+
+    std::string bytes_;
+    std::vector<Slot> slots_;
+    std::size_t placed_ = 0;
+};
+
+}  // namespace
 
 void NetworkFilterBuilder::PackFilter(Filing& filing) {
     using Rule = NetworkFilter::Rule;
@@ -16,17 +83,37 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
     };
 
     // The texts the filter keeps, each once, in a new arena: the patterns as the rules are
-    // numbered, then the hosts of the domain lists.
-    std::string bytes;
-    bytes.reserve(filter.bytes_.size());
-    std::unordered_map<std::string_view, std::uint32_t> placed;
-    const auto place = [&](std::string_view text) {
-        const auto [at, added] = placed.emplace(text, static_cast<std::uint32_t>(bytes.size()));
-        if (added) {
-            bytes += text;
+    // numbered, then the hosts of the domain lists. Room for them all is taken at once.
+    std::size_t texts = filter.entries_.size();
+    std::size_t textBytes = 0;
+    for (const NetworkFilter::DomainEntry& entry : filter.entries_) {
+        textBytes += entry.length;
+    }
+    std::vector<bool> counted(pending_.size());
+    const auto count = [&](std::uint32_t old) {
+        const Pending& pending = pending_[old];
+        if (!counted[old]) {
+            counted[old] = true;
+            ++texts;
+            textBytes +=
+                (pending.flags & NetworkFilter::kRegex)
+                    ? filter.regexLiterals_[filter.conditions_[pending.conditions].regex].count
+                    : pending.patternLength;
         }
-        return at->second;
     };
+    for (const auto& [key, ref] : filing.keyed) {
+        count(ref & NetworkFilter::kRuleMask);
+    }
+    for (const auto& types : filing.unkeyed) {
+        for (const std::vector<std::uint32_t>& rules : types) {
+            for (const std::uint32_t old : rules) {
+                count(old);
+            }
+        }
+    }
+    counted = {};
+    TextArena arena(texts, textBytes);
+    const auto place = [&](std::string_view text) { return arena.Place(text); };
 
     // Rules are renumbered in the order their keys sort in, so that the rules a lookup tries lie
     // side by side; the dead ones, their regular expressions and their conditions go. The two
@@ -54,6 +141,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
         rule.flags = pending.flags;
         rule.party = pending.party;
         rule.pairs = pending.pairs;
+        rule.tokenAt = pending.tokenAt;
         if (!(pending.flags & NetworkFilter::kRegex)) {
             rule.pattern = place(PatternOf(pending));
             rule.patternLength = pending.patternLength;
@@ -86,7 +174,8 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
     }
     conditions.push_back(NoConditions());
 
-    // The index: keys whose buckets and low halves agree are one; each bucket's keys side by side.
+    // The index: keys whose buckets and low halves (but their bits naming groups) agree are one;
+    // each bucket's keys side by side.
     std::sort(filing.keyed.begin(), filing.keyed.end());
     std::size_t keys = 0;
     for (std::size_t i = 0; i < filing.keyed.size(); ++i) {
@@ -98,7 +187,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
         const std::size_t bit = (key >> 20) & (filter.seen_.size() * 64 - 1);
         filter.seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         key = std::uint64_t{NetworkFilter::KeyBucketOf(key, bucketCount)} << 32 |
-              static_cast<std::uint32_t>(key);
+              (static_cast<std::uint32_t>(key) & ~NetworkFilter::kTagGroups);
     }
     std::sort(filing.keyed.begin(), filing.keyed.end());
     filing.keyed.erase(std::unique(filing.keyed.begin(), filing.keyed.end()), filing.keyed.end());
@@ -115,6 +204,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
             ++filter.keyBuckets_[(key >> 32) + 1];
         }
         const std::uint32_t group = filing.keyed[i].second & ~NetworkFilter::kRuleMask;
+        filter.keys_.back().tag |= 1u << (group >> NetworkFilter::kGroupShift);
         filter.refs_.push_back(group | renumber(filing.keyed[i].second & NetworkFilter::kRuleMask));
     }
     for (std::size_t b = 1; b <= bucketCount; ++b) {
@@ -143,7 +233,7 @@ void NetworkFilterBuilder::PackFilter(Filing& filing) {
     filter.conditions_ = std::move(conditions);
     filter.regexes_ = std::move(regexes);
     filter.regexLiterals_ = std::move(regexLiterals);
-    filter.bytes_ = std::move(bytes);
+    filter.bytes_ = std::move(arena).Bytes();
 
     filter.bytes_.shrink_to_fit();
     filter.rules_.shrink_to_fit();

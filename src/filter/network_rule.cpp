@@ -459,15 +459,21 @@ NetworkRuleLine ReadNetworkRule(std::string_view line) noexcept {
     NetworkRule& rule = read.rule;
     rule.exception = line.starts_with("@@");
     const std::string_view text = rule.exception ? line.substr(2) : line;
-    if (!rule.exception && IsPlainHostLine(text)) {
+    // A hosts file's line names its host alone; one for a name of this machine keeps nothing.
+    const HostsFileLine hosts = rule.exception ? HostsFileLine() : ReadHostsFileLine(text);
+    if (hosts.isHostsLine && hosts.host.empty()) {
+        return Of(Kind::kOther);
+    }
+    const std::string_view host = hosts.isHostsLine ? hosts.host : text;
+    if (!rule.exception && IsPlainHostLine(host)) {
         // A hosts list's line: the host and its subdomains, as "||host^" says.
         read.kind = Kind::kPlainHost;
         rule.hostAnchor = true;
-        rule.pattern = text;
+        rule.pattern = host;
         rule.types = kPageTypes;
         rule.pagesToo = true;
-        rule.identity = MixHash(HashOn(kHostHashSeed, text));
-        rule.hostIdentity = MixHash(HashOn(HashOn(HashOn(kHostHashSeed, "||"), text), "^"));
+        rule.identity = MixHash(HashOn(kHostHashSeed, host));
+        rule.hostIdentity = MixHash(HashOn(HashOn(HashOn(kHostHashSeed, "||"), host), "^"));
         return read;
     }
     const RuleOptions parts = SplitRuleOptions(text);

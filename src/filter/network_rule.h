@@ -83,13 +83,13 @@ struct NetworkRuleLine {
         kBlank,
         kComment,     // "! ...", "[Adblock Plus 2.0]", "# ..."
         kRule,        // a block rule (also with "redirect="), an exception, or "redirect-rule="
-        kPlainHost,   // a line that is only a host name or an IPv4 address: read as "||host^"
+        kPlainHost,   // only a host name or an IPv4 address, or a hosts file's line: "||host^"
         kBadfilter,   // cancels the rule with the same identity
         kOption,      // passed over: an option not implemented, or an unknown value (`option`)
         kBadPattern,  // passed over: a pattern that matches every address with no option to narrow
                       // it, or a regular expression the engine rejects (the builder tells)
         kCosmetic,    // element hiding, scriptlets, HTML filtering
-        kOther,       // non-ASCII, or too long to keep
+        kOther,       // non-ASCII, too long to keep, or a hosts file's line for this machine
     };
     Kind kind = Kind::kOther;
     NetworkRule rule;  // for kRule, kPlainHost and kBadfilter

@@ -87,6 +87,11 @@ std::size_t PublicSuffixList::SuffixLength(std::string_view host) const noexcept
         parentLength = suffixLength;
         parentFlags = flags;
     }
+    // The label before the suffix may not be empty either (".example").
+    if (length < host.size() &&
+        (length + 1 == host.size() || host[host.size() - length - 2] == '.')) {
+        return 0;
+    }
     return length;
 }
 

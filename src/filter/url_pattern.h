@@ -4,8 +4,10 @@
 // request's address: "*" stands for any text, "^" for a separator or the address's end, and the
 // anchors "|" (the address's start or end) and "||" (the host's start or a dot inside the host).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace lumaru {
@@ -17,9 +19,16 @@ constexpr bool IsSeparator(char c) noexcept {
 }
 
 // The bytes addresses and patterns are cut into tokens of, for the rules' index: letters and
-// digits.
+// digits. A table: every byte of an address is asked about.
+inline constexpr auto kTokenChars = [] {
+    std::array<bool, 256> table = {};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+    return table;
+}();
 constexpr bool IsTokenChar(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return kTokenChars[static_cast<unsigned char>(c)];
 }
 
 // Two bytes side by side, lower-case, as one of 256 numbers: a rule that needs a pair the
@@ -49,10 +58,28 @@ struct UrlHost {
     bool literal = false;
 };
 
-// Whether the pattern matches the address, compared byte for byte (the caller lowers both for a
-// match without regard to letter case). Time at most about the address's length times the
-// pattern's; reads nothing outside either.
-bool MatchesUrlPattern(const UrlPattern& pattern, std::string_view url,
-                       const UrlHost& host) noexcept;
+// The address a pattern is matched against: its text (the caller lowers both for a match without
+// regard to letter case), where its host lies, and where the middle of an overlong address was
+// left out of it (no part of a pattern matches across that gap, which only a '*' spans; npos when
+// nothing was).
+struct MatchedUrl {
+    std::string_view text;
+    UrlHost host;
+    std::size_t gap = std::string_view::npos;
+};
+
+// Whether the pattern matches the address, compared byte for byte. Time at most about the
+// address's length times the pattern's; reads nothing outside either. Adds to `places` each place
+// in the address a part of the pattern was compared at, the measure of its work.
+bool MatchesUrlPattern(const UrlPattern& pattern, const MatchedUrl& url,
+                       std::size_t& places) noexcept;
+
+// The same for a pattern that holds a token (index_keys.h) at `tokenAt` in its text, which the
+// index found in the address: the token stands where a run of letters and digits starts, so the
+// pattern is compared only where the token's part would put one of `tokenStarts` (ascending) at
+// the token, and the parts around it each once. Time about the pattern's length times the token's
+// places, and the address's length for each '*'.
+bool MatchesUrlPatternAt(const UrlPattern& pattern, const MatchedUrl& url, std::size_t tokenAt,
+                         std::span<const std::uint16_t> tokenStarts, std::size_t& places) noexcept;
 
 }  // namespace lumaru

@@ -19,8 +19,8 @@ struct KeptListInfo {
     std::string lastModified;  // If-Modified-Since; empty when the source gave none
 };
 
-// A kept copy as read from a file: the text is a view into the file's bytes.
-struct KeptListView {
+// A kept copy as read from its file: the text is a view into the file's bytes.
+struct KeptListFile {
     KeptListInfo info;
     std::string_view text;
 };
@@ -32,6 +32,22 @@ std::string KeptListBytes(const KeptListInfo& info, std::string_view text);
 
 // The kept copy in a file's bytes; nothing when the bytes are not one whole kept copy (cut,
 // foreign, damaged).
-std::optional<KeptListView> ParseKeptList(std::string_view bytes);
+std::optional<KeptListFile> ParseKeptList(std::string_view bytes);
+
+// What the last check of a kept copy found: its source said the copy is current, with the
+// validators and from the address it gave then. Kept beside the copy in a small file of its own,
+// so that a check never writes the copy (up to the lists' size limit) again.
+struct KeptListCheck {
+    std::int64_t fetched = 0;  // the copy it is about: when that copy's text arrived
+    std::int64_t checked = 0;
+    std::string address;
+    std::string etag;
+    std::string lastModified;
+};
+std::string KeptCheckBytes(const KeptListCheck& check);
+std::optional<KeptListCheck> ParseKeptCheck(std::string_view bytes);
+
+// The kept copy as its last check left it, when the check is about this very copy.
+void ApplyKeptCheck(KeptListFile& kept, const std::optional<KeptListCheck>& check);
 
 }  // namespace lumaru

@@ -1,8 +1,8 @@
 #include "lists/list_catalogue.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
-#include "lists/json_reader.h"
 #include "net/url_parts.h"
 
 namespace lumaru {
@@ -34,40 +34,54 @@ std::string_view FileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-CatalogueList ReadEntry(const std::string& key, const JsonValue& entry) {
+using Json = nlohmann::ordered_json;
+
+// Deeper than this, the text is no catalogue of lists.
+constexpr int kMaxDepth = 64;
+
+std::string StringOf(const Json& entry, const char* name) {
+    const auto member = entry.find(name);
+    return member != entry.end() && member->is_string() ? member->get<std::string>()
+                                                        : std::string();
+}
+
+// A member that is a string, or each string of a member that is an array; none otherwise.
+std::vector<std::string> StringsOf(const Json& entry, const char* name) {
+    std::vector<std::string> strings;
+    const auto member = entry.find(name);
+    if (member != entry.end() && member->is_string()) {
+        strings.push_back(member->get<std::string>());
+    } else if (member != entry.end() && member->is_array()) {
+        for (const Json& item : *member) {
+            if (item.is_string()) {
+                strings.push_back(item.get<std::string>());
+            }
+        }
+    }
+    return strings;
+}
+
+CatalogueList ReadEntry(const std::string& key, const Json& entry) {
     CatalogueList list;
     list.key = key;
-    if (const JsonValue* title = entry.Member("title");
-        title && title->kind == JsonValue::Kind::kString) {
-        list.title = title->text;
-    }
-    if (const JsonValue* group = entry.Member("group");
-        group && group->kind == JsonValue::Kind::kString) {
-        list.group = group->text;
-    }
-    if (const JsonValue* content = entry.Member("contentURL")) {
-        for (const std::string& address : content->Strings()) {
-            if (IsPlainWebAddress(address)) {
-                AddOnce(list.homes, address);
-            } else if (address.starts_with("assets/")) {
-                list.packageFiles.emplace_back(FileNameOf(address));
-            }
+    list.title = StringOf(entry, "title");
+    list.group = StringOf(entry, "group");
+    for (const std::string& address : StringsOf(entry, "contentURL")) {
+        if (IsPlainWebAddress(address)) {
+            AddOnce(list.homes, address);
+        } else if (address.starts_with("assets/")) {
+            list.packageFiles.emplace_back(FileNameOf(address));
         }
     }
-    if (const JsonValue* cdns = entry.Member("cdnURLs")) {
-        for (const std::string& address : cdns->Strings()) {
-            if (IsPlainWebAddress(address) &&
-                std::find(list.homes.begin(), list.homes.end(), address) == list.homes.end()) {
-                AddOnce(list.cdns, address);
-            }
+    for (const std::string& address : StringsOf(entry, "cdnURLs")) {
+        if (IsPlainWebAddress(address) &&
+            std::find(list.homes.begin(), list.homes.end(), address) == list.homes.end()) {
+            AddOnce(list.cdns, address);
         }
     }
-    if (const JsonValue* lang = entry.Member("lang");
-        lang && lang->kind == JsonValue::Kind::kString) {
-        list.languages = SplitAtBlanks(lang->text);
-    }
-    if (const JsonValue* off = entry.Member("off"); off && off->kind == JsonValue::Kind::kBool) {
-        list.offByDefault = off->boolean;
+    list.languages = SplitAtBlanks(StringOf(entry, "lang"));
+    if (const auto off = entry.find("off"); off != entry.end() && off->is_boolean()) {
+        list.offByDefault = off->get<bool>();
     }
     return list;
 }
@@ -75,17 +89,22 @@ CatalogueList ReadEntry(const std::string& key, const JsonValue& entry) {
 }  // namespace
 
 std::vector<CatalogueList> ParseCatalogue(std::string_view json) {
-    const std::optional<JsonValue> root = ParseJson(json);
+    // The library's reader, without exceptions, giving up on nesting no catalogue has.
+    bool tooDeep = false;
+    const Json root = Json::parse(
+        json.begin(), json.end(),
+        [&](int depth, Json::parse_event_t, Json&) {
+            tooDeep = tooDeep || depth > kMaxDepth;
+            return !tooDeep;
+        },
+        false);
     std::vector<CatalogueList> catalogue;
-    if (!root || root->kind != JsonValue::Kind::kObject) {
+    if (tooDeep || !root.is_object()) {
         return catalogue;
     }
-    for (std::size_t index = 0; index < root->names.size(); ++index) {
-        const std::string& key = root->names[index];
-        const JsonValue& entry = root->items[index];
-        const JsonValue* content = entry.Member("content");
-        if (key.empty() || !content || content->kind != JsonValue::Kind::kString ||
-            content->text != "filters" || FindCatalogueList(catalogue, key)) {
+    for (const auto& [key, entry] : root.items()) {
+        if (key.empty() || !entry.is_object() || StringOf(entry, "content") != "filters" ||
+            FindCatalogueList(catalogue, key)) {
             continue;
         }
         CatalogueList list = ReadEntry(key, entry);
@@ -118,6 +137,10 @@ const CatalogueList* FindCatalogueList(const std::vector<CatalogueList>& catalog
     const auto found = std::find_if(catalogue.begin(), catalogue.end(),
                                     [&](const CatalogueList& list) { return list.key == key; });
     return found == catalogue.end() ? nullptr : &*found;
+}
+
+bool IsForChinesePages(const CatalogueList& list) {
+    return std::find(list.languages.begin(), list.languages.end(), "zh") != list.languages.end();
 }
 
 const CatalogueList* ShippedListEntry(const std::vector<CatalogueList>& catalogue,

@@ -42,4 +42,7 @@ const CatalogueList* ShippedListEntry(const std::vector<CatalogueList>& catalogu
 const CatalogueList* FindCatalogueList(const std::vector<CatalogueList>& catalogue,
                                        std::string_view key);
 
+// Whether a list is for pages in Chinese (its languages name "zh"): offered first.
+bool IsForChinesePages(const CatalogueList& list);
+
 }  // namespace lumaru

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "filter/host_name.h"
 #include "net/url_parts.h"
 
 namespace lumaru {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
 // The shipped lists whose hosts guard navigation, by file name, for a folder without catalogue.
 constexpr std::string_view kHarmfulFiles[] = {"ublock-badware.txt", "urlhaus-filter-online.txt"};
 
@@ -21,9 +21,24 @@ bool IsHarmfulEntry(const CatalogueList& entry) {
     return entry.group == "malware" || entry.key == "ublock-badware";
 }
 
+// A home the configuration page moves a list to: https, or plain http only on this machine, where
+// nobody on the way can rewrite the list.
+bool IsTrustedHome(std::string_view address) {
+    if (!IsPlainWebAddress(address)) {
+        return false;
+    }
+    if (address.size() >= 8 && EqualsIgnoringCase(address.substr(0, 8), "https://")) {
+        return true;
+    }
+    const std::string host = UrlHost(address);
+    return host == "localhost" || host.ends_with(".localhost") || host == "[::1]" ||
+           (IsIpv4Address(host) && host.starts_with("127."));
+}
+
 std::vector<std::string> AddressesOf(const CatalogueList& entry,
                                      const std::map<std::string, std::string, std::less<>>& moved) {
-    if (const auto found = moved.find(entry.key); found != moved.end() && !found->second.empty()) {
+    if (const auto found = moved.find(entry.key);
+        found != moved.end() && IsTrustedHome(found->second)) {
         return {found->second};
     }
     std::vector<std::string> addresses = entry.homes;

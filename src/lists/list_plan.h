@@ -45,11 +45,15 @@ struct ListChoices {
 // The lists in the order they are shown: the shipped ones by file name, the catalogue's lists
 // the user added, then the user's own. A catalogue list's address is its home and CDN addresses,
 // unless `movedHomes` names one for its key (the configuration page's address keys): then that
-// alone. Added keys the catalogue lacks, and own addresses that are not list addresses, are
-// passed over; so is anything named twice.
+// alone, when it is https, or http on this machine (loopback): a plain http home elsewhere would
+// let anyone on the way rewrite the list, and is passed over. Added keys the catalogue lacks, and
+// own addresses that are not list addresses, are passed over; so is anything named twice.
 std::vector<PlannedList> PlanLists(
     const std::vector<CatalogueList>& catalogue, const std::vector<std::string>& shippedFiles,
     const ListChoices& choices, const std::map<std::string, std::string, std::less<>>& movedHomes);
+
+// The start of a list's address in a local file: "file://" and an absolute path.
+inline constexpr std::string_view kFileScheme = "file://";
 
 // An address a list may be fetched from: http or https with a host, or "file://" and an
 // absolute path, printable text without blanks at either end.

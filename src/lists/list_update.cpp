@@ -10,8 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kFileScheme = "file://";
-
 // A local list, whole, up to the limit; nothing when it cannot be read or is larger.
 std::optional<std::string> ReadLocalList(const std::string& path, std::size_t maxBytes,
                                          bool& tooLarge) {
@@ -59,12 +57,19 @@ ListUpdate Failed(ListProblem problem) {
     return update;
 }
 
-ListUpdate Current(const KeptListView& kept, std::int64_t now) {
-    KeptListInfo info = kept.info;
-    info.checked = now;
+// The kept copy is current, as the source at `address` said, with the validators that go out
+// with the next request.
+ListUpdate Current(const KeptListFile& kept, std::string address, std::string etag,
+                   std::string lastModified, std::int64_t now) {
+    KeptListCheck check;
+    check.fetched = kept.info.fetched;
+    check.checked = now;
+    check.address = std::move(address);
+    check.etag = std::move(etag);
+    check.lastModified = std::move(lastModified);
     ListUpdate update;
     update.result = ListUpdate::Result::kCurrent;
-    update.keptBytes = KeptListBytes(info, kept.text);
+    update.checkBytes = KeptCheckBytes(check);
     return update;
 }
 
@@ -77,8 +82,9 @@ ListUpdate Fresh(KeptListInfo info, std::string_view text, std::int64_t now) {
     return update;
 }
 
-ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptListView>& kept,
-                          std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds) {
+ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptListFile>& kept,
+                          const ListBaseline& baseline, std::int64_t now,
+                          const ListFetchBounds& bounds) {
     ListProblem problem;
     problem.address = address;
     bool tooLarge = false;
@@ -89,9 +95,9 @@ ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptLi
         return Failed(std::move(problem));
     }
     if (kept && kept->info.address == address && kept->text == *text) {
-        return Current(*kept, now);
+        return Current(*kept, address, kept->info.etag, kept->info.lastModified, now);
     }
-    problem.check = CheckListText(*text, {}, bounds.limits, rulesInUse);
+    problem.check = CheckListText(*text, {}, bounds.limits, baseline);
     if (!problem.check.Accepted()) {
         problem.failure = ListFailure::kNotAList;
         return Failed(std::move(problem));
@@ -103,8 +109,8 @@ ListUpdate UpdateFromFile(const std::string& address, const std::optional<KeptLi
 
 }  // namespace
 
-ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>& kept,
-                      std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds,
+ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>& kept,
+                      const ListBaseline& baseline, std::int64_t now, const ListFetchBounds& bounds,
                       std::stop_token stop) {
     std::optional<ListProblem> first;
     for (const std::string& address : list.addresses) {
@@ -116,7 +122,7 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
         if (!IsListAddress(address)) {
             problem.failure = ListFailure::kBadAddress;
         } else if (address.starts_with(kFileScheme)) {
-            return UpdateFromFile(address, kept, rulesInUse, now, bounds);
+            return UpdateFromFile(address, kept, baseline, now, bounds);
         } else {
             ConditionalRequest request;
             if (kept && kept->info.address == address) {
@@ -134,19 +140,21 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
                 return stopped;
             }
             if (answer.result == Result::kNotModified && kept && kept->info.address == address) {
-                return Current(*kept, now);
+                // The validators the source gives now, where it gives any.
+                return Current(*kept, address,
+                               answer.etag.empty() ? kept->info.etag : std::move(answer.etag),
+                               answer.lastModified.empty() ? kept->info.lastModified
+                                                           : std::move(answer.lastModified),
+                               now);
             }
             if (answer.result == Result::kBody && kept && kept->text == answer.body) {
                 // The same text again, from a source without validators: nothing new to build.
-                KeptListView same = *kept;
-                same.info.address = address;
-                same.info.etag = answer.etag;
-                same.info.lastModified = answer.lastModified;
-                return Current(same, now);
+                return Current(*kept, address, std::move(answer.etag),
+                               std::move(answer.lastModified), now);
             }
             if (answer.result == Result::kBody) {
                 problem.check = CheckListText(answer.body, CharsetOfContentType(answer.contentType),
-                                              bounds.limits, rulesInUse);
+                                              bounds.limits, baseline);
                 if (problem.check.Accepted()) {
                     KeptListInfo info;
                     info.address = address;
@@ -181,13 +189,18 @@ ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>
     return Failed(std::move(*first));
 }
 
-std::int64_t DueAt(const std::optional<KeptListView>& kept) {
+std::int64_t DueAt(const std::optional<KeptListFile>& kept) {
     if (!kept) {
         return 0;
     }
     const std::chrono::seconds expires =
         ReadListHeader(kept->text).expires.value_or(kDefaultExpiry);
     return std::max(kept->info.checked, kept->info.fetched) + expires.count();
+}
+
+std::chrono::seconds WaitForChecks(std::int64_t next, std::int64_t now, std::int64_t notBefore) {
+    const std::int64_t wait = std::max(next, notBefore) - now;
+    return std::chrono::seconds(std::clamp<std::int64_t>(wait, 0, 3600));
 }
 
 std::chrono::seconds RetryDelay(int failures) {

@@ -48,29 +48,37 @@ struct ListProblem {
 struct ListUpdate {
     enum class Result {
         kNew,      // a newer copy arrived and passed the checks: keptBytes is the file to keep
-        kCurrent,  // the copy is current (a 304, or the same text): keptBytes has the new time
+        kCurrent,  // the kept copy is current (a 304, or the same text): checkBytes says so
         kFailed,   // problem says why; the copy in use stays
         kStopped,
     };
     Result result = Result::kFailed;
-    std::string keptBytes;
+    std::string keptBytes;   // kNew: the kept copy's file (kept_list.h)
+    std::string checkBytes;  // kCurrent: the file of its check, beside the copy's
     ListProblem problem;
 };
 
 // Fetches the list from its addresses in order until one gives a filter list or says that the
-// kept copy is current. The kept copy's validators go out only to the address it came from.
-// `rulesInUse` is the rule count of the copy in use, which a much smaller text may not replace.
-// `now` is in seconds since 1970.
-ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListView>& kept,
-                      std::size_t rulesInUse, std::int64_t now, const ListFetchBounds& bounds,
+// kept copy is current (with the validators it gives then). The kept copy's validators go out
+// only to the address it came from. A text is weighed against the copy in use (`baseline`): an
+// older version of the list, or a far smaller one the baseline does not take, fails at that
+// address and the next is asked. `now` is in seconds since 1970.
+ListUpdate UpdateList(const PlannedList& list, const std::optional<KeptListFile>& kept,
+                      const ListBaseline& baseline, std::int64_t now, const ListFetchBounds& bounds,
                       std::stop_token stop = {});
 
 // When the kept copy is due for a check: its last check plus how long the list says it stays
 // current (kDefaultExpiry when it says nothing). Without a kept copy, at once.
-std::int64_t DueAt(const std::optional<KeptListView>& kept);
+std::int64_t DueAt(const std::optional<KeptListFile>& kept);
 
 // How long to wait before trying a list again after `failures` failures in a row: 5 minutes,
 // doubling each time, 6 hours at most.
 std::chrono::seconds RetryDelay(int failures);
+
+// How long to wait before the clock is read again for the lists' next round of checks, due at
+// `next` (seconds since 1970): until then, but not before `notBefore`, and an hour at most. A
+// waiting timer stops while the machine sleeps, so a longer wait would slip by the whole sleep;
+// each wake compares the clock with `next` again.
+std::chrono::seconds WaitForChecks(std::int64_t next, std::int64_t now, std::int64_t notBefore);
 
 }  // namespace lumaru

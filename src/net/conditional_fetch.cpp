@@ -11,15 +11,6 @@ constexpr std::string_view kAgentLines =
     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) Lumaru\r\n"
     "Accept: text/plain, */*;q=0.5\r\n";
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 // A validator goes out only when it cannot break the request's head.
 bool IsHeaderValue(std::string_view value) {
     return !value.empty() && value.size() <= 1024 &&
@@ -27,39 +18,23 @@ bool IsHeaderValue(std::string_view value) {
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-int StatusOf(std::string_view head) {
-    const std::size_t space = head.find(' ');
-    int code = 0;
-    for (std::size_t i = space + 1; space != std::string_view::npos && i < head.size() &&
-                                    i < space + 4 && head[i] >= '0' && head[i] <= '9';
-         ++i) {
-        code = code * 10 + (head[i] - '0');
-    }
-    return code;
+// The final answer's status, and the value of its first header of that name, as libcurl read
+// them; 0 and empty when there are none.
+int StatusOf(CURL* easy) {
+    long status = 0;
+    return curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK
+               ? static_cast<int>(status)
+               : 0;
+}
+
+std::string HeaderValue(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    return curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header
+               ? std::string(header->value)
+               : std::string();
 }
 
 }  // namespace
-
-std::string ResponseHeaderValue(std::string_view head, std::string_view name) {
-    std::size_t start = head.find('\n');  // past the status line
-    while (start != std::string_view::npos && start + 1 < head.size()) {
-        ++start;
-        const std::size_t end = std::min(head.find('\n', start), head.size());
-        std::string_view line = head.substr(start, end - start);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && SameNoCase(line.substr(0, colon), name)) {
-            line.remove_prefix(colon + 1);
-            const std::size_t first = line.find_first_not_of(" \t");
-            if (first == std::string_view::npos) {
-                return {};
-            }
-            const std::size_t last = line.find_last_not_of(" \t\r");
-            return std::string(line.substr(first, last - first + 1));
-        }
-        start = end < head.size() ? end : std::string_view::npos;
-    }
-    return {};
-}
 
 ConditionalAnswer FetchIfChanged(std::string_view address, const ConditionalRequest& request,
                                  std::stop_token stop) {
@@ -92,8 +67,7 @@ ConditionalAnswer FetchIfChanged(std::string_view address, const ConditionalRequ
     transfer.SetDeadline(request.deadline);
     transfer.SetBodyCap(cap);
     const TransferOutcome outcome = transfer.Perform(std::move(stop));
-    const std::string& head = transfer.ResponseHeaders();
-    answer.status = StatusOf(head);
+    answer.status = StatusOf(transfer.Easy());
     if (outcome == TransferOutcome::kStopped) {
         answer.result = Result::kStopped;
     } else if (outcome == TransferOutcome::kTooLarge ||
@@ -112,11 +86,11 @@ ConditionalAnswer FetchIfChanged(std::string_view address, const ConditionalRequ
     } else {
         answer.result = Result::kBody;
         answer.body = std::move(transfer.Body());
-        answer.contentType = ResponseHeaderValue(head, "Content-Type");
+        answer.contentType = HeaderValue(transfer.Easy(), "Content-Type");
     }
     if (answer.result == Result::kBody || answer.result == Result::kNotModified) {
-        answer.etag = ResponseHeaderValue(head, "ETag");
-        answer.lastModified = ResponseHeaderValue(head, "Last-Modified");
+        answer.etag = HeaderValue(transfer.Easy(), "ETag");
+        answer.lastModified = HeaderValue(transfer.Easy(), "Last-Modified");
     }
     return answer;
 }

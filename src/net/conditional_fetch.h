@@ -48,8 +48,4 @@ struct ConditionalAnswer {
 ConditionalAnswer FetchIfChanged(std::string_view address, const ConditionalRequest& request,
                                  std::stop_token stop = {});
 
-// The value of the first header line of that name (letter case ignored) in a raw response head,
-// without the blanks around it; empty when there is none.
-std::string ResponseHeaderValue(std::string_view head, std::string_view name);
-
 }  // namespace lumaru

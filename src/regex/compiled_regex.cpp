@@ -93,7 +93,8 @@ bool CompiledRegex::Compile(std::string_view pattern, bool caseSensitive, bool j
     return true;
 }
 
-bool CompiledRegex::Matches(std::string_view subject) const noexcept {
+bool CompiledRegex::Matches(std::string_view subject, bool startsText,
+                            bool endsText) const noexcept {
     pcre2_match_data* data = ThreadMatchData();
     if (!code_ || !data) {
         return false;
@@ -101,9 +102,11 @@ bool CompiledRegex::Matches(std::string_view subject) const noexcept {
     // An empty view may have no bytes at all; the engine wants a pointer still.
     const char* bytes = subject.data() ? subject.data() : "";
     const auto* text = reinterpret_cast<PCRE2_SPTR>(bytes);
+    const std::uint32_t options = (startsText ? 0 : PCRE2_NOTBOL) | (endsText ? 0 : PCRE2_NOTEOL);
     // The machine code's own entry skips checks made once at compile time.
-    return (jit_ ? pcre2_jit_match(CodeOf(code_), text, subject.size(), 0, 0, data, Limits())
-                 : pcre2_match(CodeOf(code_), text, subject.size(), 0, 0, data, Limits())) >= 0;
+    return (jit_ ? pcre2_jit_match(CodeOf(code_), text, subject.size(), 0, options, data, Limits())
+                 : pcre2_match(CodeOf(code_), text, subject.size(), 0, options, data, Limits())) >=
+           0;
 }
 
 std::size_t CompiledRegex::MemoryBytes() const noexcept {

@@ -37,7 +37,10 @@ public:
 
     // Whether the pattern matches anywhere in the subject. False without a pattern, and when
     // matching hits the engine's limit on backtracking (a pathological pattern and subject).
-    bool Matches(std::string_view subject) const noexcept;
+    // A subject that is only part of a text may not start it (then "^" does not match at its
+    // start) or end it ("$" does not match at its end).
+    bool Matches(std::string_view subject, bool startsText = true,
+                 bool endsText = true) const noexcept;
 
     // The bytes the compiled pattern and its machine code take.
     std::size_t MemoryBytes() const noexcept;

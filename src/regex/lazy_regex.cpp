@@ -44,12 +44,12 @@ const CompiledRegex* LazyRegex::Compile() const noexcept {
     return expected;
 }
 
-bool LazyRegex::Matches(std::string_view subject) const noexcept {
+bool LazyRegex::Matches(std::string_view subject, bool startsText, bool endsText) const noexcept {
     const CompiledRegex* compiled = compiled_.load(std::memory_order_acquire);
     if (!compiled) {
         compiled = Compile();
     }
-    return compiled && compiled->Matches(subject);
+    return compiled && compiled->Matches(subject, startsText, endsText);
 }
 
 std::size_t LazyRegex::MemoryBytes() const noexcept {

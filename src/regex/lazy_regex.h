@@ -29,7 +29,8 @@ public:
     LazyRegex& operator=(LazyRegex&& other) noexcept;
 
     // As CompiledRegex::Matches; the first call compiles the pattern.
-    bool Matches(std::string_view subject) const noexcept;
+    bool Matches(std::string_view subject, bool startsText = true,
+                 bool endsText = true) const noexcept;
 
     // Whether a match has compiled the pattern yet.
     bool Compiled() const noexcept { return compiled_.load(std::memory_order_acquire) != nullptr; }

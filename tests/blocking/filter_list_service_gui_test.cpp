@@ -24,10 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEtag = "\"easylist-2\"";
 
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 bool Blocks(const std::shared_ptr<const NetworkFilter>& filter, const std::string& url) {
     return filter &&
            filter->Match({url, "http://page.lumaru-test.example/", RequestType::kImage}).action ==
@@ -88,6 +84,16 @@ protected:
         return count;
     }
 
+    Request LastRequestFor(const std::string& target) const {
+        Request last;
+        for (const Request& request : server_->Requests()) {
+            if (request.target == target) {
+                last = request;
+            }
+        }
+        return last;
+    }
+
     static FilterListService& Service() { return FilterListService::Instance(); }
 
     static FilterListRow Row(const std::string& id) {
@@ -117,7 +123,19 @@ protected:
 
     static bool Settled() { return !Service().Busy(); }
 
+    // Starts with the newer EasyList kept as fetched now, and no check before an hour; returns
+    // once the filter is built from it, counting the filters built in built_.
+    void StartWithTheNewerCopyKept() {
+        KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"),
+                     QDateTime::currentSecsSinceEpoch());
+        FilterListService::SetFirstCheckDelay(1h);
+        built_ = std::make_unique<QSignalSpy>(&Service(), &FilterListService::FilterBuilt);
+        Service().Start();
+        ASSERT_TRUE(WaitUntil([&] { return built_->count() == 1 && Settled(); }));
+    }
+
     std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<QSignalSpy> built_;
     std::mutex mutex_;
     std::function<Reply(const Request&)> answer_;
 };
@@ -166,28 +184,63 @@ TEST_F(FilterListServiceTest, AKeptCopyIsReadAtStartAndNotFetchedBeforeItIsDue) 
     EXPECT_EQ(RequestsFor("/easylist.txt"), 0u);
 }
 
+// A 304 keeps the copy as it is, not written again, and the validators it gives go out next.
 TEST_F(FilterListServiceTest, UpdateNowAsksConditionallyAndA304KeepsTheCopy) {
-    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
-    FilterListService::SetFirstCheckDelay(1h);
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
+    const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
+    Answer([](const Request& request) {
+        return request.target == "/easylist.txt" && request.Header("If-None-Match") == kEtag
+                   ? Reply::Make("304 Not Modified", {{"ETag", "\"easylist-3\""}}, "")
+                   : Served(request);
+    });
+    for (const char* etag : {kEtag, "\"easylist-3\""}) {
+        const std::size_t asked = RequestsFor("/easylist.txt");
+        Service().UpdateNow();
+        ASSERT_TRUE(WaitUntil([&] { return RequestsFor("/easylist.txt") > asked && Settled(); }));
+        EXPECT_EQ(LastRequestFor("/easylist.txt").Header("If-None-Match"), etag);
+        EXPECT_TRUE(Row("easylist").status.startsWith(QStringLiteral("已是最新")))
+            << Row("easylist").status.toStdString();
+    }
+    // Nothing new: no new filter, and the kept copy as it was.
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_EQ(ReadWholeFile(KeptEasyList(), 1 << 20), kept);
+}
+
+// A new copy goes into the filter as soon as it is kept, not when the round's slowest list is
+// done: here the badware list's home sends a byte a half second while EasyList's has news.
+TEST_F(FilterListServiceTest, ANewCopyBlocksBeforeTheRoundsSlowestListIsDone) {
+    ListFetchBounds bounds;
+    bounds.timeout = 3s;
+    bounds.deadline = 4s;
+    FilterListService::SetFetchBounds(bounds);
+    Answer([](const Request& request) {
+        return request.target == "/badware.txt"
+                   ? Reply::Make("200 OK", {}, ReadFixture("filterlists/newer-easylist.txt"))
+                         .Trickle(500ms)
+                   : Served(request);
+    });
     QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
     Service().Start();
-    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
-    const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Blocks(Service().Filter(), "http://new-ads.lumaru-test.example/a.png"); }));
+    EXPECT_EQ(Row("ublock-badware").status.toStdString(), "正在检查…");
+    ASSERT_TRUE(WaitUntil(Settled));
+}
+
+// A list far smaller than the copy in use is taken when the user asks for it: it really shrank.
+TEST_F(FilterListServiceTest, AListThatReallyShrankIsTakenWhenTheUserAsks) {
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
+    Answer([](const Request& request) {
+        return request.target == "/easylist.txt"
+                   ? Reply::Ok("! Title: EasyList\n||trimmed.lumaru-test.example^\n")
+                   : Served(request);
+    });
     Service().UpdateNow();
-    ASSERT_TRUE(WaitUntil([&] { return RequestsFor("/easylist.txt") == 1 && Settled(); }));
-    for (const Request& request : server_->Requests()) {
-        if (request.target == "/easylist.txt") {
-            EXPECT_EQ(request.Header("If-None-Match"), kEtag);
-        }
-    }
-    EXPECT_TRUE(Row("easylist").status.startsWith(QStringLiteral("已是最新")))
-        << Row("easylist").status.toStdString();
-    // Nothing new: no new filter, the same text kept with the time it was checked.
-    EXPECT_EQ(built.count(), 1);
-    const std::optional<KeptListView> after =
-        ParseKeptList(View(ReadWholeFile(KeptEasyList(), 1 << 20)));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->text, ParseKeptList(View(kept))->text);
+    ASSERT_TRUE(WaitUntil([&] { return built.count() == 2 && Settled(); }));
+    EXPECT_TRUE(Blocks(Service().Filter(), "http://trimmed.lumaru-test.example/a.png"));
+    EXPECT_FALSE(Row("easylist").failed) << Row("easylist").status.toStdString();
 }
 
 TEST_F(FilterListServiceTest, AKeptCopyCutInHalfGivesWayToTheShippedOneUntilANewOneArrives) {
@@ -221,11 +274,8 @@ std::string ManyRules(int count) {
 
 // Every bad answer leaves the copy in use, and the filter, as they were, and says why.
 TEST_F(FilterListServiceTest, EachBadAnswerKeepsTheCopyInUseAndSaysWhy) {
-    KeepEasyList(ReadFixture("filterlists/newer-easylist.txt"), QDateTime::currentSecsSinceEpoch());
-    FilterListService::SetFirstCheckDelay(1h);
-    QSignalSpy built(&Service(), &FilterListService::FilterBuilt);
-    Service().Start();
-    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1 && Settled(); }));
+    StartWithTheNewerCopyKept();
+    const QSignalSpy& built = *built_;
     const QByteArray kept = ReadWholeFile(KeptEasyList(), 1 << 20);
     const std::string newer = ReadFixture("filterlists/newer-easylist.txt");
     const std::string million = ManyRules(1'000'000);

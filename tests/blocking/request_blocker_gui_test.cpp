@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 LoopbackHttpServer& Proxy() {
     static LoopbackHttpServer* proxy = [] {
         auto* server = new LoopbackHttpServer([](const Request& request) {
+            if (request.target == "http://selfnav.lumaru-test.example/start.html") {
+                return Reply::Ok(
+                    "<html><body><script>location.href = '/ad-frame.html';</script></body></html>");
+            }
             return Reply::Ok("<html><body>outside " + request.target + "</body></html>");
         });
         const QByteArray flags =
@@ -66,9 +70,15 @@ protected:
             }
             return std::nullopt;
         };
+        // What each blocked request was answered with: a stand-in's name, or empty.
+        standInScope_ = std::make_unique<QObject>();
+        QObject::connect(
+            &RequestBlocker::Instance(), &RequestBlocker::Blocked, standInScope_.get(),
+            [this](const QUrl&, const QString& standIn) { standIns_.push_back(standIn); });
     }
 
     void TearDown() override {
+        standInScope_.reset();
         // Back on for the next test, before the settings file goes with the others.
         RequestBlocker::Instance().SetEnabled(true);
         ShellTest::TearDown();
@@ -88,6 +98,9 @@ protected:
         const auto targets = ProxiedSince(from);
         return std::find(targets.begin(), targets.end(), target) != targets.end();
     }
+
+    std::vector<QString> standIns_;
+    std::unique_ptr<QObject> standInScope_;
 
     bool Served(const std::string& target) const {
         const auto requests = server_->Requests();
@@ -242,10 +255,6 @@ TEST_F(RequestBlockerTest, PathRulesStandInsAndExceptionsForSomePages) {
         }
         return std::nullopt;
     };
-    std::vector<QString> standIns;
-    const QObject scope;
-    QObject::connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, &scope,
-                     [&](const QUrl&, const QString& standIn) { standIns.push_back(standIn); });
     const std::size_t before = Proxy().RequestCount();
     LoadMain();
     ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
@@ -262,25 +271,42 @@ TEST_F(RequestBlockerTest, PathRulesStandInsAndExceptionsForSomePages) {
             EXPECT_EQ(target.find(blocked), std::string::npos) << target;
         }
     }
-    EXPECT_NE(std::find(standIns.begin(), standIns.end(), QStringLiteral("google-ima.js")),
-              standIns.end());
+    EXPECT_NE(std::find(standIns_.begin(), standIns_.end(), QStringLiteral("google-ima.js")),
+              standIns_.end());
 }
 
 // A blocked frame is answered with an empty frame: where the ad was, the page shows nothing, not
 // the engine's error page.
 TEST_F(RequestBlockerTest, ABlockedFrameComesBackEmpty) {
-    std::vector<QString> standIns;
-    const QObject scope;
-    QObject::connect(&RequestBlocker::Instance(), &RequestBlocker::Blocked, &scope,
-                     [&](const QUrl&, const QString& standIn) { standIns.push_back(standIn); });
     LoadMain();
     LoadAdsPage();
     EXPECT_TRUE(WaitUntil([&] {
-        return std::find(standIns.begin(), standIns.end(), QStringLiteral("noop.html")) !=
-               standIns.end();
+        return std::find(standIns_.begin(), standIns_.end(), QStringLiteral("noop.html")) !=
+               standIns_.end();
     }));
     // The ad script and pictures fail as before: there is nothing to show in their place.
-    EXPECT_GE(std::count(standIns.begin(), standIns.end(), QString()), 3);
+    EXPECT_GE(std::count(standIns_.begin(), standIns_.end(), QString()), 3);
+}
+
+// A frame whose page sends it on to another page of its own site starts that load itself, so
+// the engine names the frame as its initiator; the lists mean the frame's loads for the page that
+// holds the frame, to which the ad is a third party.
+TEST_F(RequestBlockerTest, AFrameThatSendsItselfOnIsJudgedByThePageHoldingIt) {
+    pages_ = [](const Request& request) -> std::optional<Reply> {
+        if (request.target == "/holds-frame.html") {
+            return Reply::Ok(
+                "<html><body><iframe src=\"http://selfnav.lumaru-test.example/start.html\">"
+                "</iframe></body></html>");
+        }
+        return std::nullopt;
+    };
+    const std::size_t before = Proxy().RequestCount();
+    LoadMain();
+    ASSERT_TRUE(WaitUntil([] { return RequestBlocker::Instance().FilterReady(); }));
+    main_->MainBrowser()->SetAddress(Url("/holds-frame.html"));
+    EXPECT_TRUE(WaitUntil([&] { return !standIns_.empty(); }));
+    EXPECT_TRUE(Proxied(before, "http://selfnav.lumaru-test.example/start.html"));
+    EXPECT_FALSE(Proxied(before, "http://selfnav.lumaru-test.example/ad-frame.html"));
 }
 
 // A page that sends the browser to a host on the malware lists gets the program's warning page,

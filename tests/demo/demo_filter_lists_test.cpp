@@ -45,25 +45,26 @@ TEST_F(DemoFilterListsTest, ANewerCopyThenNotModified) {
     std::ostringstream shipped;
     shipped << shippedFile.rdbuf();
     const PlannedList list = DemoList(base_, "easylist");
-    const ListUpdate update = UpdateList(list, std::nullopt, CountRules(shipped.str()), now_, {});
+    const ListUpdate update =
+        UpdateList(list, std::nullopt, {.rules = CountRules(shipped.str())}, now_, {});
     ASSERT_EQ(update.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(update.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(update.keptBytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(CountRules(kept->text), CountRules(shipped.str()) + 1);
     EXPECT_EQ(ReadListHeader(kept->text).title, "EasyList");
     EXPECT_FALSE(kept->info.etag.empty());
-    EXPECT_EQ(UpdateList(list, kept, 0, now_ + 60, {}).result, ListUpdate::Result::kCurrent);
+    EXPECT_EQ(UpdateList(list, kept, {}, now_ + 60, {}).result, ListUpdate::Result::kCurrent);
 }
 
 TEST_F(DemoFilterListsTest, APortalPageAndTheChineseList) {
     const ListUpdate portal =
-        UpdateList(DemoList(base_, "ublock-quick-fixes"), std::nullopt, 0, now_, {});
+        UpdateList(DemoList(base_, "ublock-quick-fixes"), std::nullopt, {}, now_, {});
     EXPECT_EQ(portal.result, ListUpdate::Result::kFailed);
     EXPECT_EQ(portal.problem.check.fault, ListFault::kHtml);
 
-    const ListUpdate chinese = UpdateList(DemoList(base_, "CHN-0"), std::nullopt, 0, now_, {});
+    const ListUpdate chinese = UpdateList(DemoList(base_, "CHN-0"), std::nullopt, {}, now_, {});
     ASSERT_EQ(chinese.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(chinese.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(chinese.keptBytes);
     EXPECT_EQ(ReadListHeader(kept->text).title, "AdGuard Chinese (中文)");
     EXPECT_GT(CountRules(kept->text), 5u);
 }

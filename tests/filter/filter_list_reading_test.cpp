@@ -65,6 +65,11 @@ TEST(FilterListReading, KeepsWholeHostRulesAndCountsEveryKind) {
         {"@@||example.com^$3p", &FilterListStats::exceptionRules, Verdict::kAllowed},
         {"ads.example.com", &FilterListStats::plainHosts, Verdict::kBlocked},
         {"  example.com\t", &FilterListStats::plainHosts, Verdict::kBlocked},
+        // A hosts file's lines: the host each sends nowhere, but this machine's own names.
+        {"0.0.0.0 ads.example.com", &FilterListStats::plainHosts, Verdict::kBlocked},
+        {"127.0.0.1\texample.com", &FilterListStats::plainHosts, Verdict::kBlocked},
+        {"127.0.0.1 localhost", &FilterListStats::skippedOther},
+        {"::1 localhost.localdomain", &FilterListStats::skippedOther},
         {"||ads.example.com^$badfilter", &FilterListStats::badfilters, Verdict::kNone},
         // Options that narrow a rule to some pages or requests, or change what it does.
         {"||ads.example.com^$domain=site.example", &FilterListStats::skippedWithOptions},

@@ -102,8 +102,12 @@ TEST(NetworkFilterSyntax, Patterns) {
         {"||*.cdn.example/ad", "https://x.cdn.example/ad", kPage, Type::kImage, Action::kBlock},
         {"||1.2.3.4^", "http://1.2.3.4:81/x", kPage, Type::kImage, Action::kBlock},
         {"||2.3.4^", "http://1.2.3.4/x", kPage, Type::kImage, Action::kNone},
-        // A line that is only a host means the host and its subdomains.
+        // A line that is only a host means the host and its subdomains, and so does a hosts
+        // file's line, but for this machine's own names.
         {"ads.example", "https://cdn.ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"0.0.0.0 ads.example", "https://cdn.ads.example/x", kPage, Type::kImage, Action::kBlock},
+        {"127.0.0.1 localhost.localdomain", "http://localhost.localdomain/x", kPage, Type::kImage,
+         Action::kNone},
         {"ads.example", "https://x.net/ads.example", kPage, Type::kImage, Action::kNone},
         // Regular expressions, letter case ignored; a pattern between slashes is one.
         {"/banner/", "https://a.example/banners/1.gif", kPage, Type::kImage, Action::kBlock},
@@ -368,6 +372,12 @@ TEST(NetworkFilterSyntax, Redirects) {
          "https://ads.example/a.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
         {"||ads.example^$script,redirect=noopjs\n||ads.example^$redirect-rule=none:5",
          "https://ads.example/a.js", kPage, Type::kScript, Action::kBlock},
+        // Among as high priorities the rule first in the lists wins, however the index files them
+        // (under the host, under a token).
+        {"/ad.js$script,redirect=noopjs\n||ads.example^$script,redirect=nooptext",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kRedirect, "noop.js"},
+        {"||ads.example^$script,redirect=nooptext\n/ad.js$script,redirect=noopjs",
+         "https://ads.example/ad.js", kPage, Type::kScript, Action::kRedirect, "noop.txt"},
         {"||ads.example^$script,redirect=none", "https://ads.example/a.js", kPage, Type::kScript,
          Action::kBlock},
         // Redirect exceptions let the block stand.
@@ -780,8 +790,8 @@ TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
         {"https:///banner/", Action::kBlock},
         {"data:text/html,<a href=https://ads.example/>", Action::kNone},
         {"https://[::1]/banner/", Action::kBlock},
-        // Past its first 4 KiB an address is matched as those bytes.
-        {huge + "banner/", Action::kNone},
+        // An address past 4 KiB is matched as its first 3 KiB and its last 1 KiB.
+        {huge + "banner/", Action::kBlock},
         {"https://y.example/banner/" + huge, Action::kBlock},
         {huge, Action::kNone},
         {longHost, Action::kBlock},
@@ -807,6 +817,97 @@ TEST(NetworkFilterMatching, AnyAddressGetsAVerdict) {
               Action::kBlock);
     EXPECT_EQ(NetworkFilter().Match({"https://ads.example/", "", Type::kImage}).action,
               Action::kNone);
+}
+
+// A page can send thousands of addresses made of the words the lists' rules are filed under, over
+// and over to the cut. Each rule is tried once however often its word stands, and its pattern is
+// compared only where its word stands: no more places than the address has words.
+TEST(NetworkFilterMatching, AnAddressRepeatingRuleWordsTriesEachRuleOnceWhereItsWordIs) {
+    for (const int words : {20, 100}) {
+        std::string rules;
+        for (int i = 0; i < words; ++i) {
+            rules += "/word" + std::to_string(i) + "/ad^\n";
+        }
+        const NetworkFilter filter = FilterOf(rules);
+        for (const std::string_view last : {"word7/ad/", "word7/x/"}) {
+            std::string url = "https://x.example/";
+            std::size_t tokens = 2;  // x, example
+            for (int i = 0; url.size() < 4000; i = (i + 1) % words) {
+                url += "word" + std::to_string(i) + "/";
+                ++tokens;
+            }
+            url += last;
+            NetworkFilter::Work work;
+            const Action action = filter.Match({url, kPage, Type::kScript}, work).action;
+            EXPECT_EQ(action, last == "word7/ad/" ? Action::kBlock : Action::kNone) << words;
+            EXPECT_LE(work.rules, static_cast<std::size_t>(words)) << words << " " << last;
+            EXPECT_LE(work.places, tokens) << words << " " << last;
+        }
+    }
+}
+
+// A "||" rule whose first part matches at a label of the host and whose rest does not match after
+// it cannot match from a label further right, which leaves the rest less room: the rest is looked
+// for once, not once a label. The rule is filed under its page's host (it has no token to file it
+// by), so it is tried for any address.
+TEST(NetworkFilterMatching, AHostAnchorIsNotTriedAgainAtEveryLabel) {
+    const NetworkFilter filter = FilterOf("||x*y^$domain=site.example\n");
+    std::string url = "https://";
+    for (int i = 0; i < 120; ++i) {
+        url += "x.";
+    }
+    url += "example/";
+    for (int i = 0; i < 1000; ++i) {
+        url += "yz";
+    }
+    for (const std::string_view end : {"", "y"}) {
+        const std::string address = url + std::string(end);
+        NetworkFilter::Work work;
+        EXPECT_EQ(filter.Match({address, kPage, Type::kScript}, work).action,
+                  end.empty() ? Action::kNone : Action::kBlock);
+        EXPECT_LE(work.places, address.size());
+    }
+}
+
+// An address longer than is matched: its first 3 KiB and its last 1 KiB are, with the gap between
+// them honest. Padding does not hide what stands at an address's end; the end of the bytes read
+// from its start is no end for "|", a trailing '^' or a regular expression's '$'; and no pattern's
+// text spans the gap, which only a '*' crosses.
+TEST(NetworkFilterMatching, ALongAddressIsJudgedByItsStartAndItsEnd) {
+    const std::string start = "https://x.example/";
+    // The address with `at` ending `kept` bytes into it and `then` after.
+    const auto ending = [&](std::size_t kept, std::string_view at, std::string_view then) {
+        std::string url = start;
+        url.resize(kept - at.size(), 'p');
+        return url + std::string(at) + std::string(then);
+    };
+    const std::string after(2000, 'q');
+    const std::string last(1020, 'z');
+    const struct {
+        std::string_view rules;
+        std::string url;
+        Action action;
+    } cases[] = {
+        {"/ads.js", start + std::string(5000, 'p') + "/ads.js", Action::kBlock},
+        {"/ads.js|", start + std::string(5000, 'p') + "/ads.js", Action::kBlock},
+        {"/ad/*.js|", start + "ad/" + std::string(5000, 'p') + ".js", Action::kBlock},
+        // Where the first 4 KiB end, and where the first 3 KiB do: neither is the end.
+        {"swf|", ending(4096, ".swf", "?" + after), Action::kNone},
+        {"swf|", ending(3072, ".swf", "?" + after), Action::kNone},
+        {"/ads^", ending(4096, "/ads", "x" + after), Action::kNone},
+        {"/ads^", ending(3072, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", ending(4096, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", ending(3072, "/ads", "x" + after), Action::kNone},
+        {"/\\/ads$/", start + std::string(5000, 'p') + "/ads", Action::kBlock},
+        // Text on both sides of the gap is not side by side.
+        {"/ads.js", ending(3072, "/ad", after + "s.js" + last), Action::kNone},
+        {"/ad*s.js", ending(3072, "/ad", after + "s.js" + last), Action::kBlock},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameOf(FilterOf(c.rules).Match({c.url, kPage, Type::kScript}).action),
+                  NameOf(c.action))
+            << c.rules << " " << c.url.size();
+    }
 }
 
 TEST(NetworkFilterMatching, ThreadsMatchAtOnce) {

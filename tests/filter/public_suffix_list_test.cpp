@@ -63,6 +63,8 @@ TEST(PublicSuffixList, RegistrableDomainsByEveryKindOfRule) {
         {"a..example.com", "example.com"},  // the empty label lies beyond the domain
         {"example..com", "example..com"},
         {".com", ".com"},
+        {".unlisted", ".unlisted"},  // an empty label next to the default rule's suffix too
+        {"a..unlisted", "a..unlisted"},
         {"", ""},
     };
     for (const auto& [host, domain] : cases) {

@@ -21,7 +21,7 @@ TEST(KeptList, ReadsBackWhatWasKept) {
     // A text that holds the end line itself, and a line break at its very end.
     const std::string text = "! Title: x\n||a.example^\nend\n";
     const std::string bytes = KeptListBytes(Info(), text);
-    const std::optional<KeptListView> kept = ParseKeptList(bytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(bytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->text, text);
     EXPECT_EQ(kept->info.address, Info().address);
@@ -57,7 +57,7 @@ TEST(KeptList, AFieldThatWouldBreakTheFileIsLeftEmpty) {
     info.etag = "\"a\"\ntext 0";
     info.lastModified = std::string(10000, 'x');
     const std::string bytes = KeptListBytes(info, "! Title: x\n");  // the view reads into it
-    const std::optional<KeptListView> kept = ParseKeptList(bytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(bytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->info.etag, "");
     EXPECT_EQ(kept->info.lastModified, "");

@@ -36,6 +36,29 @@ TEST(ListCatalogue, ReadsEachFilterListWithItsAddresses) {
     EXPECT_TRUE(ParseCatalogue("{\"easylist\": ").empty());
 }
 
+// Whatever the file holds: no JSON, nesting no catalogue has, members of other types, escapes.
+TEST(ListCatalogue, AnyTextGivesTheListsItHoldsOrNone) {
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text :
+         {std::string(), std::string("nul"), std::string("{} {}"), deep,
+          std::string(R"({"a": {"content": "filters", "contentURL": "https://x.example/a"} )")}) {
+        EXPECT_TRUE(ParseCatalogue(text).empty()) << text.substr(0, 40);
+    }
+    const std::vector<CatalogueList> catalogue = ParseCatalogue(
+        R"({"odd": {"content": "filters", "contentURL": 7, "cdnURLs": ["https://cdn.example/o"],)"
+        R"( "title": ["x"], "lang": 1, "off": "yes"},)"
+        R"( "esc": {"content": "filters", "contentURL": "https:\/\/x.example\/e",)"
+        R"( "title": "\u00c4 \ud83c\udde8"}})");
+    ASSERT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(catalogue[0].key, "odd");
+    EXPECT_TRUE(catalogue[0].homes.empty());
+    EXPECT_EQ(catalogue[0].cdns, (std::vector<std::string>{"https://cdn.example/o"}));
+    EXPECT_TRUE(catalogue[0].title.empty());
+    EXPECT_FALSE(catalogue[0].offByDefault);
+    EXPECT_EQ(catalogue[1].homes, (std::vector<std::string>{"https://x.example/e"}));
+    EXPECT_EQ(catalogue[1].title, "\xC3\x84 \xF0\x9F\x87\xA8");
+}
+
 TEST(ListCatalogue, TitlesAndShippedFiles) {
     EXPECT_EQ(DisplayTitle("🇯🇵jp: AdGuard Japanese"), "AdGuard Japanese");
     EXPECT_EQ(DisplayTitle("uBlock filters – Ads"), "uBlock filters – Ads");

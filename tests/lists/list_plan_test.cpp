@@ -74,6 +74,33 @@ TEST_F(ListPlanTest, TheUsersChoicesAndMovedHomes) {
     EXPECT_TRUE(plan[6].title.empty());
 }
 
+// The configuration page may move a list's home: to https, or to plain http on this machine
+// alone; a plain http home elsewhere leaves the catalogue's addresses.
+TEST_F(ListPlanTest, AMovedHomeIsHttpsOrOnThisMachine) {
+    const std::vector<std::string> catalogued = {"https://lists.lumaru-test.example/easylist.txt",
+                                                 "https://cdn.lumaru-test.example/easylist.txt"};
+    const struct {
+        const char* home;
+        bool taken;
+    } cases[] = {
+        {"https://mirror.example/easylist.txt", true},
+        {"HTTPS://mirror.example/easylist.txt", true},
+        {"http://127.0.0.1:17878/filters/easylist.txt", true},
+        {"http://localhost:8080/easylist.txt", true},
+        {"http://[::1]:8080/easylist.txt", true},
+        {"http://mirror.example/easylist.txt", false},
+        {"http://127.0.0.1.evil.example/easylist.txt", false},
+        {"http://localhost.evil.example/easylist.txt", false},
+        {"ftp://mirror.example/easylist.txt", false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PlannedList> plan =
+            PlanLists(catalogue_, shipped_, {}, {{"easylist", c.home}});
+        EXPECT_EQ(plan[0].addresses, c.taken ? std::vector<std::string>{c.home} : catalogued)
+            << c.home;
+    }
+}
+
 TEST(ListAddress, WebAddressesAndAbsoluteFiles) {
     const struct {
         const char* address;

@@ -43,6 +43,44 @@ TEST(ListText, ExpiresAndTitle) {
     EXPECT_EQ(ReadListHeader(std::string(200, '\n') + "! Title: late\n").title, "");
 }
 
+// Which version of a list a text is, as its header says, and whether it is older than another.
+TEST(ListText, VersionsAndTimesOfChange) {
+    EXPECT_EQ(ParseListTime("31 Dec 2025 12:00 UTC"), 1767182400);
+    EXPECT_EQ(ParseListTime("Wed, 31 Dec 2025 12:00:00 GMT"), 1767182400);
+    EXPECT_EQ(ParseListTime("2025-12-31T12:00:00Z"), 1767182400);
+    EXPECT_EQ(ParseListTime("2025-12-31 13:00 +0100"), 1767182400);
+    EXPECT_EQ(ParseListTime("1 Jan 2026"), 1767225600);
+    for (const char* unreadable : {"%timestamp%", "", "31 Foo 2025", "2025-13-01", "32 Dec 2025",
+                                   "31 Dec 2025 25:00", "31 Dec 2025 12:00 PST"}) {
+        EXPECT_FALSE(ParseListTime(unreadable)) << unreadable;
+    }
+    const auto header = [](std::string_view lines) {
+        return ReadListHeader("! Title: x\n" + std::string(lines) + "||a.example^\n");
+    };
+    const struct {
+        std::string_view text;
+        std::string_view than;
+        bool older;
+    } cases[] = {
+        {"! Version: 202512311200\n", "! Version: 202601011200\n", true},
+        {"! Version: 202601011200\n", "! Version: 202512311200\n", false},
+        {"! Version: 99\n", "! Version: 0100\n", true},
+        {"! Last modified: 31 Dec 2025 12:00 UTC\n", "! Last modified: 01 Jan 2026 00:00 UTC\n",
+         true},
+        {"! Diff-Path: ../patches/2025.12.31.720.patch#x\n",
+         "! Diff-Path: ../patches/2026.1.1.60.patch#x\n", true},
+        {"! Diff-Path: ../patches/2026.1.1.60.patch#x\n",
+         "! Diff-Path: ../patches/2025.12.31.720.patch#x\n", false},
+        // Nothing comparable: not older.
+        {"! Last modified: %timestamp%\n", "! Last modified: 01 Jan 2026 00:00 UTC\n", false},
+        {"", "! Version: 202601011200\n", false},
+        {"! Version: 202601011200\n", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsOlderVersion(header(c.text), header(c.than)), c.older) << c.text << c.than;
+    }
+}
+
 std::string AList(std::size_t rules) {
     std::string text = "[Adblock Plus 2.0]\n! Title: Test list\n";
     for (std::size_t i = 0; i < rules; ++i) {
@@ -71,6 +109,9 @@ TEST(ListText, OnlyAFilterListPasses) {
         {"a hosts file",
          "# Title: Hosts\n0.0.0.0 ads.example\n127.0.0.1 t.example\n::1 x.example\n", "", 0,
          ListFault::kNone},
+        {"a hosts file without a title",
+         "# blocked hosts\n127.0.0.1 localhost\n::1 localhost\n\n0.0.0.0 ads.example\n", "", 0,
+         ListFault::kNone},
         {"regular expressions and cosmetic rules with blanks",
          "! Title: R\n/ad[ ]banner/\nexample.com##+js(set, a, b)\n||x.example^\n"
          "||y.example^$csp=script-src 'none'\n",
@@ -93,7 +134,7 @@ TEST(ListText, OnlyAFilterListPasses) {
         {"a little shorter", list, "", 40, ListFault::kNone},
     };
     for (const auto& c : cases) {
-        const ListCheck check = CheckListText(c.text, c.charset, limits, c.previous);
+        const ListCheck check = CheckListText(c.text, c.charset, limits, {.rules = c.previous});
         EXPECT_EQ(check.fault, c.fault) << c.name;
     }
     EXPECT_EQ(CheckListText(list, "", limits).count, 20u);

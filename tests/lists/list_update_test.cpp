@@ -62,11 +62,11 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     LoopbackHttpServer server(Home);
     const PlannedList list = ListAt({server.Url("/easylist.txt")});
 
-    const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
+    const ListUpdate first = UpdateList(list, std::nullopt, {}, kNow, Bounds());
     ASSERT_EQ(first.result, ListUpdate::Result::kNew);
     EXPECT_FALSE(server.Requests()[0].Header("If-None-Match"));
     EXPECT_FALSE(server.Requests()[0].Header("If-Modified-Since"));
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->text, Newer());
     EXPECT_EQ(kept->info.address, list.addresses[0]);
@@ -77,30 +77,56 @@ TEST(ListUpdate, FirstDownloadThenNotModified) {
     EXPECT_EQ(DueAt(kept), kNow + 4 * 24 * 3600);
 
     const std::int64_t later = kNow + 5 * 24 * 3600;
-    const ListUpdate second = UpdateList(list, kept, CountRules(Newer()), later, Bounds());
+    const ListUpdate second =
+        UpdateList(list, kept, {.rules = CountRules(Newer())}, later, Bounds());
     ASSERT_EQ(second.result, ListUpdate::Result::kCurrent);
     const Request conditional = server.Requests()[1];  // a copy: Requests() is one too
     EXPECT_EQ(conditional.Header("If-None-Match"), kEtag);
     EXPECT_EQ(conditional.Header("If-Modified-Since"), kModified);
-    // The same text, checked now, fetched then: due again four days from now.
-    const std::optional<KeptListView> checked = ParseKeptList(second.keptBytes);
-    ASSERT_TRUE(checked);
-    EXPECT_EQ(checked->text, Newer());
+    // The check alone is written, a few lines, never the copy again; the same text, checked
+    // now, fetched then: due again four days from now.
+    EXPECT_TRUE(second.keptBytes.empty());
+    EXPECT_LT(second.checkBytes.size(), 200u);
+    std::optional<KeptListFile> checked = kept;
+    ApplyKeptCheck(*checked, ParseKeptCheck(second.checkBytes));
     EXPECT_EQ(checked->info.fetched, kNow);
     EXPECT_EQ(checked->info.checked, later);
+    EXPECT_EQ(checked->info.etag, kEtag);
     EXPECT_EQ(DueAt(checked), later + 4 * 24 * 3600);
+}
+
+// A 304 that gives new validators: the next request sends them.
+TEST(ListUpdate, A304KeepsTheValidatorsItGives) {
+    LoopbackHttpServer server([](const Request& request) {
+        if (request.Header("If-None-Match") == kEtag) {
+            return Reply::Make("304 Not Modified",
+                               {{"ETag", "\"easylist-3\""}, {"Last-Modified", "Thu, 01 Jan 2026"}},
+                               "");
+        }
+        return Home(request);
+    });
+    const PlannedList list = ListAt({server.Url("/easylist.txt")});
+    std::optional<KeptListFile> kept =
+        ParseKeptList(UpdateList(list, std::nullopt, {}, kNow, Bounds()).keptBytes);
+    ASSERT_TRUE(kept);
+    const ListUpdate check = UpdateList(list, kept, {}, kNow + 60, Bounds());
+    ASSERT_EQ(check.result, ListUpdate::Result::kCurrent);
+    ApplyKeptCheck(*kept, ParseKeptCheck(check.checkBytes));
+    EXPECT_EQ(kept->info.etag, "\"easylist-3\"");
+    EXPECT_EQ(kept->info.lastModified, "Thu, 01 Jan 2026");
+    EXPECT_EQ(kept->info.checked, kNow + 60);
 }
 
 // A source that sends the same text again, without validators, gives nothing new to build.
 TEST(ListUpdate, TheSameTextAgainIsCurrent) {
     LoopbackHttpServer server([](const Request&) { return Reply::Ok(Newer()); });
     const PlannedList list = ListAt({server.Url("/easylist.txt")});
-    const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
+    const ListUpdate first = UpdateList(list, std::nullopt, {}, kNow, Bounds());
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
     ASSERT_TRUE(kept);
-    const ListUpdate again = UpdateList(list, kept, 0, kNow + 60, Bounds());
+    const ListUpdate again = UpdateList(list, kept, {}, kNow + 60, Bounds());
     EXPECT_EQ(again.result, ListUpdate::Result::kCurrent);
-    EXPECT_EQ(ParseKeptList(again.keptBytes)->info.fetched, kNow);
+    EXPECT_EQ(ParseKeptCheck(again.checkBytes)->fetched, kNow);
 }
 
 // The validators belong to the address the copy came from; the CDN is asked when the home fails,
@@ -114,13 +140,13 @@ TEST(ListUpdate, TheHomeFailsOverToItsCdn) {
     });
     const ListUpdate update =
         UpdateList(ListAt({server.Url("/home/easylist.txt"), server.Url("/cdn/easylist.txt")}),
-                   std::nullopt, 0, kNow, Bounds());
+                   std::nullopt, {}, kNow, Bounds());
     ASSERT_EQ(update.result, ListUpdate::Result::kNew);
     EXPECT_EQ(ParseKeptList(update.keptBytes)->info.address, server.Url("/cdn/easylist.txt"));
 
     const ListUpdate failed =
         UpdateList(ListAt({server.Url("/home/easylist.txt"), server.Url("/cdn/missing.txt")}),
-                   std::nullopt, 0, kNow, Bounds());
+                   std::nullopt, {}, kNow, Bounds());
     ASSERT_EQ(failed.result, ListUpdate::Result::kFailed);
     EXPECT_EQ(failed.problem.failure, ListFailure::kHttpStatus);
     EXPECT_EQ(failed.problem.status, 404);
@@ -194,7 +220,7 @@ TEST(ListUpdate, EveryBadAnswerFailsWithItsReason) {
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const ListUpdate update = UpdateList(ListAt({c.address}), std::nullopt, 0, kNow, bounds);
+        const ListUpdate update = UpdateList(ListAt({c.address}), std::nullopt, {}, kNow, bounds);
         EXPECT_EQ(update.result, ListUpdate::Result::kFailed) << c.address;
         EXPECT_EQ(update.problem.failure, c.failure) << c.address;
         EXPECT_EQ(update.problem.check.fault, c.fault) << c.address;
@@ -205,17 +231,57 @@ TEST(ListUpdate, EveryBadAnswerFailsWithItsReason) {
     // A million rules pass the size limit of lists and not their rule limit.
     ListFetchBounds roomy = Bounds();
     const ListUpdate million =
-        UpdateList(ListAt({server.Url("/million")}), std::nullopt, 0, kNow, roomy);
+        UpdateList(ListAt({server.Url("/million")}), std::nullopt, {}, kNow, roomy);
     EXPECT_EQ(million.problem.failure, ListFailure::kNotAList);
     EXPECT_EQ(million.problem.check.fault, ListFault::kTooManyRules);
 }
 
-// A text far smaller than the copy in use, a list cut at its source, does not replace it.
-TEST(ListUpdate, AListMuchSmallerThanTheCopyInUseIsRefused) {
+// A text far smaller than the copy in use may be a list cut at its source, and does not replace
+// it; but the same text again is a list that really shrank (a source's size swings, a user trims
+// a list of their own), and so is what the user asks for.
+TEST(ListUpdate, AListMuchSmallerThanTheCopyInUseIsTakenTheSecondTimeOrWhenAsked) {
     LoopbackHttpServer server(Home);
-    const ListUpdate update =
-        UpdateList(ListAt({server.Url("/easylist.txt")}), std::nullopt, 100, kNow, Bounds());
+    const PlannedList list = ListAt({server.Url("/easylist.txt")});
+    const ListUpdate update = UpdateList(list, std::nullopt, {.rules = 100}, kNow, Bounds());
     EXPECT_EQ(update.problem.check.fault, ListFault::kShrunk);
+    const std::uint64_t seen = update.problem.check.fingerprint;
+    EXPECT_NE(seen, 0u);
+    EXPECT_EQ(
+        UpdateList(list, std::nullopt, {.rules = 100, .smallerSeen = seen + 1}, kNow, Bounds())
+            .problem.check.fault,
+        ListFault::kShrunk);
+    EXPECT_EQ(
+        UpdateList(list, std::nullopt, {.rules = 100, .smallerSeen = seen}, kNow, Bounds()).result,
+        ListUpdate::Result::kNew);
+    EXPECT_EQ(
+        UpdateList(list, std::nullopt, {.rules = 100, .userAsked = true}, kNow, Bounds()).result,
+        ListUpdate::Result::kNew);
+}
+
+// A copy that says it is an older version than the one in use (a content delivery network's stale
+// copy) is refused, and the next address is asked.
+TEST(ListUpdate, AnOlderVersionThanTheCopyInUseIsRefused) {
+    const auto copy = [](const char* version, const char* modified) {
+        return "! Title: EasyList\n! Version: " + std::string(version) +
+               "\n! Last modified: " + modified + "\n||a.example^\n||b.example^\n";
+    };
+    const std::string inUse = copy("202601011200", "01 Jan 2026 12:00 UTC");
+    LoopbackHttpServer server([&](const Request& request) {
+        if (request.target == "/stale.txt") {
+            return Reply::Ok(copy("202512311200", "31 Dec 2025 12:00 UTC"));
+        }
+        return Reply::Ok(copy("202601021200", "02 Jan 2026 12:00 UTC"));
+    });
+    const ListBaseline baseline{.rules = 2, .header = ReadListHeader(inUse)};
+    const ListUpdate stale =
+        UpdateList(ListAt({server.Url("/stale.txt")}), std::nullopt, baseline, kNow, Bounds());
+    EXPECT_EQ(stale.result, ListUpdate::Result::kFailed);
+    EXPECT_EQ(stale.problem.check.fault, ListFault::kOlder);
+    const ListUpdate fresh =
+        UpdateList(ListAt({server.Url("/stale.txt"), server.Url("/fresh.txt")}), std::nullopt,
+                   baseline, kNow, Bounds());
+    ASSERT_EQ(fresh.result, ListUpdate::Result::kNew);
+    EXPECT_EQ(ParseKeptList(fresh.keptBytes)->info.address, server.Url("/fresh.txt"));
 }
 
 TEST(ListUpdate, ALocalFileUpdatesLikeAFetchedList) {
@@ -226,16 +292,17 @@ TEST(ListUpdate, ALocalFileUpdatesLikeAFetchedList) {
     };
     const PlannedList list = ListAt({"file://" + path.string()});
     write(Newer());
-    const ListUpdate first = UpdateList(list, std::nullopt, 0, kNow, Bounds());
+    const ListUpdate first = UpdateList(list, std::nullopt, {}, kNow, Bounds());
     ASSERT_EQ(first.result, ListUpdate::Result::kNew);
-    const std::optional<KeptListView> kept = ParseKeptList(first.keptBytes);
-    EXPECT_EQ(UpdateList(list, kept, 0, kNow + 10, Bounds()).result, ListUpdate::Result::kCurrent);
+    const std::optional<KeptListFile> kept = ParseKeptList(first.keptBytes);
+    EXPECT_EQ(UpdateList(list, kept, {}, kNow + 10, Bounds()).result, ListUpdate::Result::kCurrent);
     write(Newer() + "||another.example^\n");
-    EXPECT_EQ(UpdateList(list, kept, 0, kNow + 20, Bounds()).result, ListUpdate::Result::kNew);
+    EXPECT_EQ(UpdateList(list, kept, {}, kNow + 20, Bounds()).result, ListUpdate::Result::kNew);
     write("<html><body>not a list</body></html>");
-    EXPECT_EQ(UpdateList(list, kept, 0, kNow + 30, Bounds()).problem.check.fault, ListFault::kHtml);
+    EXPECT_EQ(UpdateList(list, kept, {}, kNow + 30, Bounds()).problem.check.fault,
+              ListFault::kHtml);
     std::filesystem::remove(path);
-    EXPECT_EQ(UpdateList(list, kept, 0, kNow + 40, Bounds()).problem.failure,
+    EXPECT_EQ(UpdateList(list, kept, {}, kNow + 40, Bounds()).problem.failure,
               ListFailure::kUnreadable);
 }
 
@@ -248,11 +315,20 @@ TEST(ListUpdate, AStopEndsAFetchAtOnce) {
     });
     const auto start = std::chrono::steady_clock::now();
     const ListUpdate update = UpdateList(ListAt({server.Url("/a"), server.Url("/b")}), std::nullopt,
-                                         0, kNow, Bounds(), stop.get_token());
+                                         {}, kNow, Bounds(), stop.get_token());
     stopper.join();
     EXPECT_EQ(update.result, ListUpdate::Result::kStopped);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+// The wait for the next round ends by the clock: an hour at most, so that a machine that slept
+// through a list's due time checks it within the hour it wakes, not a day later.
+TEST(ListUpdate, TheWaitForChecksReadsTheClockAtLeastHourly) {
+    EXPECT_EQ(WaitForChecks(kNow + 3 * 24 * 3600, kNow, 0), 1h);
+    EXPECT_EQ(WaitForChecks(kNow + 600, kNow, 0), 10min);
+    EXPECT_EQ(WaitForChecks(kNow - 600, kNow, 0), 0s);
+    EXPECT_EQ(WaitForChecks(kNow - 600, kNow, kNow + 60), 1min);
 }
 
 TEST(ListUpdate, RetriesWaitLongerEachTimeUpToSixHours) {

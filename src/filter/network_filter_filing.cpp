@@ -1,6 +1,6 @@
 // NetworkFilterBuilder::Build and its stages: which rules "$badfilter" cancels, the rules on whole
-// hosts into the host set, each rule's rarest pairs of bytes, the key each other rule is filed
-// under, and the packing of what is kept into the filter's arrays.
+// hosts into the host set, each rule's rarest pairs of bytes and the key each other rule is filed
+// under (the packing of what is kept is network_filter_pack.cpp's).
 #include "filter/network_filter_builder.h"
 
 #include <algorithm>
@@ -265,15 +265,17 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
 
     // How many rules of a group each key could file, to file each rule under its rarest: a
     // lookup reads only its own group's rules of a key.
-    KeyCounts counts(indexed.size() / 2);
-    const auto countOf = [&](Group group, NetworkFilter::Key key,
-                             std::uint64_t hash) -> std::uint32_t& {
-        return counts[NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1)];
+    KeyCounts counts(indexed.size() * 2);
+    const auto keyOf = [](Group group, NetworkFilter::Key key, std::uint64_t hash) {
+        return NetworkFilter::KeyOf(key, hash) ^ (std::uint64_t{group} + 1);
+    };
+    const auto countOf = [&](Group group, NetworkFilter::Key key, std::uint64_t hash) {
+        return counts.Count(keyOf(group, key, hash));
     };
     for (const std::uint32_t number : indexed) {
         const Pending& rule = pending_[number];
-        const auto countDomains = [&](NetworkFilter::Key key, std::uint64_t hash) {
-            ++countOf(rule.group, key, hash);
+        const auto count = [&](NetworkFilter::Key key, std::uint64_t hash) {
+            counts.Add(keyOf(rule.group, key, hash));
         };
         // A rule on a whole host is filed under it whatever the counts: it is not counted, the
         // rules with a path on a host weigh their host by each other.
@@ -282,18 +284,18 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
             continue;
         }
         if (!host.empty()) {
-            ++countOf(rule.group, NetworkFilter::kHostKey, HostHash(host));
+            count(NetworkFilter::kHostKey, HostHash(host));
         }
         forEachToken(rule, [&](std::string_view token) {
-            ++countOf(rule.group, NetworkFilter::kTokenKey, TokenHash(token));
+            count(NetworkFilter::kTokenKey, TokenHash(token));
         });
         if (fileable(conditionsOf(rule).domains)) {
             forEachIncluded(conditionsOf(rule).domains, NetworkFilter::kPageDomainKey,
-                            NetworkFilter::kPageEntityKey, countDomains);
+                            NetworkFilter::kPageEntityKey, count);
         }
         if (fileable(conditionsOf(rule).to)) {
             forEachIncluded(conditionsOf(rule).to, NetworkFilter::kHostKey,
-                            NetworkFilter::kRequestEntityKey, countDomains);
+                            NetworkFilter::kRequestEntityKey, count);
         }
     }
     // What filing under a domain list costs a request: the most rules one of its hosts files.
@@ -325,7 +327,7 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         }
     };
     for (const std::uint32_t number : indexed) {
-        const Pending& rule = pending_[number];
+        Pending& rule = pending_[number];
         if (!indexed_) {
             fileUnkeyed(rule, number);
             continue;
@@ -338,6 +340,9 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         std::uint64_t best = 0;
         std::uint64_t bestScore = UINT64_MAX;
         NetworkFilter::Key bestKey = NetworkFilter::kTokenKey;
+        // Where the best token stands in a pattern (a regular expression's tokens stand nowhere
+        // fixed).
+        std::size_t bestTokenAt = NetworkFilter::kNoToken;
         const std::string_view host = LeadingHostOf(rule);
         // An exception for pages is looked up for a page's address apart from the request's own
         // keys; under its host, that costs the page's host alone.
@@ -367,6 +372,10 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
                 bestScore = score;
                 best = hash;
                 bestKey = NetworkFilter::kTokenKey;
+                const std::string_view pattern = PatternOf(rule);
+                bestTokenAt = (rule.flags & NetworkFilter::kRegex)
+                                  ? NetworkFilter::kNoToken
+                                  : static_cast<std::size_t>(token.data() - pattern.data());
             }
         });
         const std::uint64_t pageCost =
@@ -375,8 +384,14 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         const std::uint64_t requestCost = domainCost(
             rule.group, conditions.to, NetworkFilter::kHostKey, NetworkFilter::kRequestEntityKey);
         const std::uint64_t domainsCost = std::min(pageCost, requestCost);
-        if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
+        const auto fileBest = [&] {
             file(rule.group, bestKey, best, number);
+            if (bestKey == NetworkFilter::kTokenKey && bestTokenAt < NetworkFilter::kNoToken) {
+                rule.tokenAt = static_cast<std::uint16_t>(bestTokenAt);
+            }
+        };
+        if (bestScore < kPoor && (bestScore >> 8) <= domainsCost) {
+            fileBest();
             continue;
         }
         if (domainsCost != UINT64_MAX) {
@@ -391,7 +406,7 @@ void NetworkFilterBuilder::FileRules(const std::vector<std::uint32_t>& indexed, 
         }
         // With a poor key, a rule for a few request types is better tried for those alone.
         if (bestScore != UINT64_MAX && std::popcount(rule.types) > 3) {
-            file(rule.group, bestKey, best, number);
+            fileBest();
             continue;
         }
         fileUnkeyed(rule, number);
